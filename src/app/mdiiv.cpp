@@ -1,0 +1,278 @@
+#include "app/mdiiv.h"
+
+#include "app/aboutwindow.h"
+#include "app/helpwindow.h"
+#include "data/dates.h"
+#include "data/programdir.h"
+#include "forms_common/formutils.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+// One entry of the menu bar: a menu (with entries) or a command.
+struct MenuEntry
+{
+    const char *name;
+    const char *caption; // nullptr: a separator line
+    std::vector<MenuEntry> entries = {};
+};
+
+std::vector<MenuEntry> menuBarEntries()
+{
+    return {
+        {"mnuFile",
+         "&File",
+         {{"munBack", "Backup Database"},
+          {"mnuCompt", "Compact Database"},
+          {"mnudbsep", nullptr},
+          {"mnuDel", "Delete Invoice", {{"mnuDelall", "Delete All"}, {"mnuDelOne", "Delete One"}}},
+          {"mnuExsep", nullptr},
+          {"mnuExit", "E&xit"}}},
+        {"mnuOpt",
+         "&Options",
+         {{"mnuInv", "Create Invoice"},
+          {"mnuPay", "Pay Invoice"},
+          {"mnusep1", nullptr},
+          {"mnucust", "Create/Edit Customer"},
+          {"mnucusthist", "View Customer History"},
+          {"mnusep2", nullptr},
+          {"mnuAddInv", "Add/Edit Inventory Item"},
+          {"mnusep7", nullptr},
+          {"mnuComp", "Setup Company"}}},
+        {"mnuRep",
+         "&Reports",
+         {{"mnuAR", "AR Report"},
+          {"mnucustlist", "Customer List"},
+          {"mnucusthistrpt",
+           "Customer Payment History",
+           {{"mnucusthistcust", "By Customer"}, {"mnucusthistfull", "Full Report"}}},
+          {"mnuCuststmt", "Customer Statement"},
+          {"mnuinvlist", "Inventory List"},
+          {"mnuMailLab", "Mailing Labels"},
+          {"mnuprtinv", "Print All Invoices"},
+          {"mnuSales", "Sales Report", {{"mnuSalseDate", "By Date"}, {"mnuSalesRep", "Full"}}},
+          {"mnusaltax", "Sales Tax", {{"mnusaltaxdate", "By Date"}, {"mnusaltaxfull", "Full"}}}}},
+        {"mnuFind",
+         "Fi&nd",
+         {{"mnuFCust", "Customer"},
+          {"mnuFInventory",
+           "Inventory Item",
+           {{"mnuFInvItem", "By Item Number"}, {"mnuFInvDescp", "By Description"}}},
+          {"mnuFInv", "Invoice"}}},
+        {"mnuWin", "&Windows", {{"mnulst", "List"}}},
+        {"mnuhlp",
+         "&Help",
+         {{"mnuQuorvo", "About Quorvo"},
+          {"mnuveltrane", "Go to"},
+          {"mnuFAQ", "Go to FAQ"},
+          {"mnuhlp1", "Help"}}},
+    };
+}
+
+void addEntries(QWidget *owner, QMenu *menu, const std::vector<MenuEntry> &entries)
+{
+    for (const MenuEntry &e : entries) {
+        if (!e.caption) {
+            QAction *sep = menu->addSeparator();
+            sep->setObjectName(QLatin1String(e.name));
+            continue;
+        }
+        if (!e.entries.empty()) {
+            QMenu *sub = menu->addMenu(QString::fromUtf8(e.caption));
+            sub->setObjectName(QLatin1String(e.name));
+            sub->menuAction()->setObjectName(QLatin1String(e.name));
+            addEntries(owner, sub, e.entries);
+            continue;
+        }
+        QAction *action = menu->addAction(QString::fromUtf8(e.caption));
+        action->setObjectName(QLatin1String(e.name));
+        Q_UNUSED(owner);
+    }
+}
+
+} // namespace
+
+MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MDIIV"));
+    setWindowTitle(QStringLiteral("Quorvo - ") + webAddress());
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    m_panels[0] = new QLabel(QStringLiteral("Quorvo 3.6"), this);
+    m_panels[1] = new QLabel(Dates::toText(QDate::currentDate()), this);
+    for (QLabel *panel : m_panels) {
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setContentsMargins(6, 0, 6, 0);
+        statusBar()->addPermanentWidget(panel, panel == m_panels[0] ? 1 : 0);
+    }
+
+    buildMenus();
+    MDIForm_Load();
+}
+
+MDIIV::~MDIIV() = default;
+
+QString MDIIV::webAddress()
+{
+    return QStringLiteral("www.quorvo.example");
+}
+
+QString MDIIV::faqAddress()
+{
+    return QStringLiteral("https://") + webAddress() + QStringLiteral("/faq.html");
+}
+
+void MDIIV::MDIForm_Load()
+{
+    WaitCursor wait;
+    applyStandardWindow(this);
+}
+
+void MDIIV::buildMenus()
+{
+    for (const MenuEntry &top : menuBarEntries()) {
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(top.caption));
+        menu->setObjectName(QLatin1String(top.name));
+        menu->menuAction()->setObjectName(QLatin1String(top.name));
+        addEntries(this, menu, top.entries);
+        if (qstrcmp(top.name, "mnuWin") == 0)
+            m_windowMenu = menu;
+    }
+    menuItem(QStringLiteral("mnuveltrane"))->setText(QStringLiteral("Go to ") + webAddress());
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MDIIV::updateWindowList);
+
+    connect(menuItem(QStringLiteral("mnuExit")), &QAction::triggered, this, &MDIIV::mnuExit_Click);
+    connect(menuItem(QStringLiteral("mnuQuorvo")), &QAction::triggered, this, &MDIIV::mnuQuorvo_Click);
+    connect(menuItem(QStringLiteral("mnuhlp1")), &QAction::triggered, this, &MDIIV::mnuhlp1_Click);
+    connect(menuItem(QStringLiteral("mnuveltrane")), &QAction::triggered, this,
+            [this] { openWebPage(QStringLiteral("https://") + webAddress()); });
+    connect(menuItem(QStringLiteral("mnuFAQ")), &QAction::triggered, this,
+            [this] { openWebPage(faqAddress()); });
+}
+
+QAction *MDIIV::menuItem(const QString &name) const
+{
+    const auto actions = menuBar()->findChildren<QAction *>(name);
+    for (QAction *a : actions) {
+        if (a->objectName() == name)
+            return a;
+    }
+    return nullptr;
+}
+
+QLabel *MDIIV::statusPanel(int index) const
+{
+    return (index == 0 || index == 1) ? m_panels[index] : nullptr;
+}
+
+QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> &make)
+{
+    QMdiSubWindow *sub = m_children.value(kind);
+    if (!sub) {
+        QWidget *window = nullptr;
+        {
+            WaitCursor wait;
+            window = make();
+        }
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        sub = m_mdi->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(programIcon());
+        sub->setObjectName(kind + QStringLiteral("Frame"));
+        m_children.insert(kind, sub);
+        connect(sub, &QObject::destroyed, this, [this, kind] { m_children.remove(kind); });
+        sub->show();
+    } else if (sub->isMinimized()) {
+        sub->showNormal();
+    }
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
+    return sub->widget();
+}
+
+QWidget *MDIIV::child(const QString &kind) const
+{
+    QMdiSubWindow *sub = m_children.value(kind);
+    return sub ? sub->widget() : nullptr;
+}
+
+void MDIIV::updateWindowList()
+{
+    for (QAction *a : std::as_const(m_windowListActions)) {
+        m_windowMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_windowListActions.clear();
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        QAction *a = m_windowMenu->addAction(sub->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(sub == m_mdi->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                m_mdi->setActiveSubWindow(sub);
+        });
+        m_windowListActions << a;
+    }
+}
+
+void MDIIV::closeEvent(QCloseEvent *event)
+{
+    // Every child window is unloaded with the frame; none of them asks.
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (m_help)
+        m_help->close();
+    event->accept();
+}
+
+void MDIIV::mnuExit_Click()
+{
+    close();
+}
+
+void MDIIV::mnuQuorvo_Click()
+{
+    if (!m_about) {
+        // A top-level window of its own: it stays open after Exit until
+        // the user closes it.
+        m_about = new AboutWindow;
+    }
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MDIIV::mnuhlp1_Click()
+{
+    if (HelpWindow::openWithDesktopViewer(ProgramDir::helpFilePath()))
+        return;
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void MDIIV::openWebPage(const QString &address)
+{
+    WaitCursor wait;
+    QDesktopServices::openUrl(QUrl(address));
+}

@@ -1,0 +1,655 @@
+#include "data/database.h"
+
+#include "data/dates.h"
+#include "data/programdir.h"
+#include "data/schema.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+Database::StatementHook &statementHook()
+{
+    static Database::StatementHook hook;
+    return hook;
+}
+
+constexpr int BusyTimeoutMs = 5000;
+
+QByteArray passwordHash(const QByteArray &salt, const QString &password)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(salt);
+    h.addData(password.toUtf8());
+    return h.result();
+}
+
+DbError::Kind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError::Kind::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return DbError::Kind::ReadOnly;
+    case SQLITE_FULL:
+        return DbError::Kind::DiskFull;
+    case SQLITE_CONSTRAINT:
+        return DbError::Kind::Constraint;
+    case SQLITE_NOTADB:
+        return DbError::Kind::NotADatabase;
+    case SQLITE_CORRUPT:
+        return DbError::Kind::Corrupt;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return DbError::Kind::Io;
+    default:
+        return DbError::Kind::Other;
+    }
+}
+
+QString advice(DbError::Kind kind, int rc)
+{
+    switch (kind) {
+    case DbError::Kind::Busy:
+        return QStringLiteral("The database is in use by another copy of Quorvo. Try again in a moment.");
+    case DbError::Kind::ReadOnly:
+        return QStringLiteral("The database file cannot be written (it or its folder is read-only). "
+                              "Check the file's permissions.");
+    case DbError::Kind::DiskFull:
+        return QStringLiteral("The disk is full. Free some space and try again.");
+    case DbError::Kind::Constraint:
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return QStringLiteral("A record with this key already exists.");
+        return QStringLiteral("A value is too long or not valid for its field.");
+    case DbError::Kind::NotADatabase:
+        return QStringLiteral("The file is not a Quorvo database.");
+    case DbError::Kind::Corrupt:
+        return QStringLiteral("The database file is damaged. Restore it from a backup.");
+    case DbError::Kind::Io:
+        return QStringLiteral("The database file could not be read or written. Check the disk.");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+DbError::DbError(Kind kind, QString message, int sqliteCode)
+    : m_kind(kind), m_message(std::move(message)), m_code(sqliteCode), m_utf8(m_message.toUtf8())
+{
+}
+
+SqlValue::SqlValue(QDate v)
+{
+    if (v.isValid())
+        m_v = Dates::toIso(v);
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Database *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+
+Query::Query(Query &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_hasRow(std::exchange(other.m_hasRow, false))
+{
+}
+
+Query &Query::operator=(Query &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_hasRow = std::exchange(other.m_hasRow, false);
+    }
+    return *this;
+}
+
+Query::~Query()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Query::next()
+{
+    if (!m_stmt)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    m_hasRow = false;
+    if (rc != SQLITE_DONE)
+        m_db->fail(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
+    return false;
+}
+
+int Query::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+int Query::indexOf(QStringView name) const
+{
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Query::columnIndex(QStringView name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The query has no field named %1.").arg(name));
+    return i;
+}
+
+void Query::requireRow(int column) const
+{
+    if (!m_hasRow)
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
+    if (column < 0 || column >= columnCount())
+        throw DbError(DbError::Kind::Other, QStringLiteral("The query has no field %1.").arg(column));
+}
+
+bool Query::isNull(int column) const
+{
+    requireRow(column);
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString Query::text(int column) const
+{
+    requireRow(column);
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return QString();
+    const char *decl = sqlite3_column_decltype(m_stmt, column);
+    const QLatin1String type(decl ? decl : "");
+    if (type == QLatin1String("CURRENCY"))
+        return money(column).toPlainText();
+    if (type == QLatin1String("DATE"))
+        return Dates::toText(date(column));
+    if (type == QLatin1String("BOOLEAN"))
+        return flag(column) ? QStringLiteral("True") : QStringLiteral("False");
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 Query::integer(int column) const
+{
+    requireRow(column);
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Query::real(int column) const
+{
+    requireRow(column);
+    return sqlite3_column_double(m_stmt, column);
+}
+
+Money Query::money(int column) const
+{
+    requireRow(column);
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return Money();
+    case SQLITE_INTEGER:
+        return Money::fromRaw(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return Money::fromDouble(sqlite3_column_double(m_stmt, column)).value_or(Money());
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return Money::parse(QString::fromUtf8(bytes)).value_or(Money());
+    }
+    }
+}
+
+QDate Query::date(int column) const
+{
+    requireRow(column);
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return QDate();
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return Dates::fromIso(QString::fromUtf8(bytes)).value_or(QDate());
+}
+
+// ------------------------------------------------------------- Database
+
+Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+Database::Database(Database &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+{
+}
+
+Database &Database::operator=(Database &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close() noexcept
+{
+    if (m_db) {
+        // Deferred close: statements still alive finish first.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Database Database::open()
+{
+    return open(ProgramDir::databasePath(), DatabaseFile::password());
+}
+
+Database Database::open(const QString &path, const QString &password)
+{
+    if (!QFileInfo::exists(path))
+        DatabaseFile::create(path, password);
+
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw, path);
+    if (rc != SQLITE_OK) {
+        const auto kind = kindOf(rc);
+        throw DbError(kind == DbError::Kind::Io ? DbError::Kind::FileNotFound : kind,
+                      QStringLiteral("The database file %1 could not be opened. %2")
+                          .arg(QDir::toNativeSeparators(path), advice(kind, rc)),
+                      rc);
+    }
+    sqlite3_busy_timeout(raw, BusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+
+    // Only reads here, so a refused file is left exactly as it was.
+    const auto notOurs = [&] {
+        return DbError(DbError::Kind::NotADatabase,
+                       QStringLiteral("The file %1 is not a Quorvo database.")
+                           .arg(QDir::toNativeSeparators(path)));
+    };
+    try {
+        if (db.scalar(QStringLiteral("PRAGMA application_id")).value_or(0) != Schema::ApplicationId)
+            throw notOurs();
+        Query q = db.query(QStringLiteral("SELECT Salt, Hash FROM QuorvoAccess"));
+        if (!q.next())
+            throw notOurs();
+        const auto blob = [&](int column) {
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(q.m_stmt, column)),
+                              sqlite3_column_bytes(q.m_stmt, column));
+        };
+        if (passwordHash(blob(0), password) != blob(1)) {
+            throw DbError(DbError::Kind::WrongPassword,
+                          QStringLiteral("The database file %1 could not be opened: the password is "
+                                         "not valid for it.")
+                              .arg(QDir::toNativeSeparators(path)));
+        }
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::NotADatabase || e.kind() == DbError::Kind::Other)
+            throw notOurs();
+        throw;
+    }
+    return db;
+}
+
+void Database::setStatementHook(StatementHook hook)
+{
+    statementHook() = std::move(hook);
+}
+
+void Database::fail(int rc, const QString &context) const
+{
+    const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const auto kind = kindOf(rc);
+    QString text = advice(kind, extended);
+    if (text.isEmpty()) {
+        text = QStringLiteral("The database reported an error: %1.")
+                   .arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+    }
+    Q_UNUSED(context);
+    throw DbError(kind, text, extended);
+}
+
+sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
+{
+    if (statementHook())
+        statementHook()(sql);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int slot = int(i) + 1;
+        const auto &v = params[i].get();
+        if (const auto *n = std::get_if<qint64>(&v)) {
+            rc = sqlite3_bind_int64(stmt, slot, *n);
+        } else if (const auto *d = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(stmt, slot, *d);
+        } else if (const auto *s = std::get_if<QString>(&v)) {
+            const QByteArray bytes = s->toUtf8();
+            rc = sqlite3_bind_text(stmt, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(stmt, slot);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            fail(rc, sql);
+        }
+    }
+    return stmt;
+}
+
+int Database::execute(const QString &sql, const Params &params)
+{
+    Query q(this, prepare(sql, params));
+    while (q.next()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+Query Database::query(const QString &sql, const Params &params)
+{
+    return Query(this, prepare(sql, params));
+}
+
+std::optional<qint64> Database::scalar(const QString &sql, const Params &params)
+{
+    Query q = query(sql, params);
+    if (!q.next() || q.isNull(0))
+        return std::nullopt;
+    return q.integer(0);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+namespace {
+
+const Schema::Table &tableOrThrow(const QString &name)
+{
+    const Schema::Table *t = Schema::findTable(name);
+    if (!t)
+        throw DbError(DbError::Kind::Other, QStringLiteral("There is no table named %1.").arg(name));
+    return *t;
+}
+
+// The fields that will be written, after converting texts to their types.
+std::vector<std::pair<QString, SqlValue>> prepareFields(const Schema::Table &table,
+                                                         const Fields &fields)
+{
+    std::vector<std::pair<QString, SqlValue>> out;
+    for (const auto &[name, value] : fields) {
+        const Schema::Field *f = Schema::findField(table, name);
+        if (!f) {
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The table %1 has no field named %2.").arg(table.name, name));
+        }
+        if (const auto *s = std::get_if<QString>(&value.get())) {
+            if (auto converted = convertTextForField(table.name, f->name, *s))
+                out.emplace_back(f->name, *converted);
+        } else {
+            out.emplace_back(f->name, value);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void Database::insertRecord(const QString &tableName, const Fields &fields)
+{
+    const Schema::Table &table = tableOrThrow(tableName);
+    const auto values = prepareFields(table, fields);
+    if (values.empty()) {
+        execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.name));
+        return;
+    }
+    QStringList names, marks;
+    Params params;
+    for (const auto &[name, value] : values) {
+        names << name;
+        marks << QStringLiteral("?");
+        params.push_back(value);
+    }
+    execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table.name, names.join(u','), marks.join(u',')),
+            params);
+}
+
+int Database::updateRecord(const QString &tableName, const Fields &fields, const QString &where,
+                           const Params &whereParams)
+{
+    const Schema::Table &table = tableOrThrow(tableName);
+    const auto values = prepareFields(table, fields);
+    if (values.empty())
+        return 0;
+    QStringList sets;
+    Params params;
+    for (const auto &[name, value] : values) {
+        sets << name + QStringLiteral("=?");
+        params.push_back(value);
+    }
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
+    return execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where),
+                   params);
+}
+
+// ---------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open && m_db.m_db)
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    try {
+        m_db.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A refused COMMIT leaves the transaction open; undo it so nothing
+        // half-done can be committed later by accident.
+        if (sqlite3_get_autocommit(m_db.m_db) == 0)
+            sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_open = false;
+        throw;
+    }
+    m_open = false;
+}
+
+// ------------------------------------------------------------ conversion
+
+std::optional<SqlValue> convertTextForField(const QString &tableName, const QString &fieldName,
+                                            const QString &text)
+{
+    const Schema::Table &table = tableOrThrow(tableName);
+    const Schema::Field *f = Schema::findField(table, fieldName);
+    if (!f)
+        return std::nullopt;
+    using FT = Schema::FieldType;
+    const QString t = text.trimmed();
+    switch (f->type) {
+    case FT::Text:
+        return SqlValue(text);
+    case FT::Long:
+    case FT::Integer: {
+        const auto m = Money::parse(t);
+        if (!m)
+            return std::nullopt;
+        // Whole numbers round half to even, like the money conversion.
+        qint64 units = m->raw() / Money::Scale;
+        const qint64 rest = m->raw() % Money::Scale;
+        if (rest > Money::Scale / 2 || (rest == Money::Scale / 2 && units % 2 != 0))
+            ++units;
+        else if (rest < -Money::Scale / 2 || (rest == -Money::Scale / 2 && units % 2 != 0))
+            --units;
+        const qint64 lo = f->type == FT::Long ? -2147483648LL : -32768;
+        const qint64 hi = f->type == FT::Long ? 2147483647LL : 32767;
+        if (units < lo || units > hi)
+            return std::nullopt;
+        return SqlValue(units);
+    }
+    case FT::Double: {
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return std::nullopt;
+        return SqlValue(d);
+    }
+    case FT::Currency:
+        if (const auto m = Money::parse(t))
+            return SqlValue(*m);
+        return std::nullopt;
+    case FT::Date:
+        if (const auto d = Dates::parse(t))
+            return SqlValue(*d);
+        if (const auto d = Dates::fromIso(t))
+            return SqlValue(*d);
+        return std::nullopt;
+    case FT::YesNo:
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+            return SqlValue(true);
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+            return SqlValue(false);
+        if (const auto m = Money::parse(t))
+            return SqlValue(!m->isZero());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------- DatabaseFile
+
+namespace DatabaseFile {
+
+QString password()
+{
+    return QStringLiteral("pelkar2957");
+}
+
+namespace {
+
+void syncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+} // namespace DatabaseFile
+
+void Database::createFile(const QString &path, const QString &password)
+{
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    // Built under a temporary name and linked into place, so a half-made
+    // file is never mistaken for the database and an existing one is never
+    // replaced.
+    const QString temp = QStringLiteral("%1/.%2.new-%3")
+                             .arg(dir, info.fileName())
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QFile::remove(temp);
+    {
+        sqlite3 *raw = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        Database db(raw, temp);
+        if (rc != SQLITE_OK) {
+            const auto kind = kindOf(rc);
+            throw DbError(kind == DbError::Kind::Io ? DbError::Kind::ReadOnly : kind,
+                          QStringLiteral("The database file %1 could not be created. Check that the "
+                                         "folder %2 exists and can be written.")
+                              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir)),
+                          rc);
+        }
+        sqlite3_extended_result_codes(raw, 1);
+        try {
+            db.execute(QStringLiteral("PRAGMA application_id = %1").arg(Schema::ApplicationId));
+            db.execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+            Transaction tx(db);
+            for (const QString &sql : Schema::creationStatements())
+                db.execute(sql);
+            db.execute(QStringLiteral("CREATE TABLE QuorvoAccess (Salt BLOB NOT NULL, Hash BLOB NOT NULL)"));
+            QByteArray salt(16, '\0');
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(raw, "INSERT INTO QuorvoAccess (Salt, Hash) VALUES (?, ?)", -1, &stmt,
+                               nullptr);
+            const QByteArray hash = passwordHash(salt, password);
+            sqlite3_bind_blob(stmt, 1, salt.constData(), int(salt.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(stmt, 2, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+            const int step = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            if (step != SQLITE_DONE)
+                db.fail(step, QStringLiteral("QuorvoAccess"));
+            tx.commit();
+        } catch (...) {
+            db = Database(nullptr, QString());
+            QFile::remove(temp);
+            throw;
+        }
+    }
+    if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0
+        && errno != EEXIST) {
+        // Some file systems have no hard links; fall back to a rename that
+        // still refuses to replace an existing file.
+        if (!QFileInfo::exists(path) && !QFile::rename(temp, path)) {
+            QFile::remove(temp);
+            throw DbError(DbError::Kind::ReadOnly,
+                          QStringLiteral("The database file %1 could not be created. Check that the "
+                                         "folder can be written.")
+                              .arg(QDir::toNativeSeparators(path)));
+        }
+    }
+    QFile::remove(temp);
+    DatabaseFile::syncDirectory(dir);
+}
+
+namespace DatabaseFile {
+void create(const QString &path, const QString &password)
+{
+    Database::createFile(path, password);
+}
+} // namespace DatabaseFile

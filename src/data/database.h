@@ -1,0 +1,208 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What went wrong in the data layer, in kinds the windows can act on.
+class DbError : public std::exception
+{
+public:
+    enum class Kind {
+        NoCurrentRecord, // a field read where the result has no row
+        FileNotFound,
+        WrongPassword,
+        NotADatabase,    // not a database, or not one of ours
+        Busy,            // another copy of the program holds the file
+        ReadOnly,
+        DiskFull,
+        Constraint,      // a key already exists, a text is too long ...
+        Io,
+        Corrupt,
+        Other,
+    };
+
+    DbError(Kind kind, QString message, int sqliteCode = 0);
+
+    Kind kind() const { return m_kind; }
+    const QString &message() const { return m_message; }
+    int sqliteCode() const { return m_code; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    int m_code;
+    QByteArray m_utf8;
+};
+
+// A value bound to a statement parameter. Money goes in as its count of
+// ten-thousandths, a date as ISO text, a flag as 0 or 1.
+class SqlValue
+{
+public:
+    SqlValue() = default;
+    SqlValue(std::nullptr_t) {}
+    SqlValue(int v) : m_v(qint64(v)) {}
+    SqlValue(qint64 v) : m_v(v) {}
+    SqlValue(bool v) : m_v(qint64(v ? 1 : 0)) {}
+    SqlValue(double v) : m_v(v) {}
+    SqlValue(const QString &v) : m_v(v) {}
+    SqlValue(const char *v) : m_v(QString::fromUtf8(v)) {}
+    SqlValue(Money v) : m_v(v.raw()) {}
+    SqlValue(QDate v);
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
+    const std::variant<std::monostate, qint64, double, QString> &get() const { return m_v; }
+
+private:
+    std::variant<std::monostate, qint64, double, QString> m_v;
+};
+
+using Params = std::vector<SqlValue>;
+// Field name and value for insertRecord/updateRecord. A QString value for a
+// field that is not Text is converted to the field's type first; a text that
+// does not convert leaves the field unset (an insert takes the default, an
+// update keeps the stored value).
+using Fields = std::vector<std::pair<QString, SqlValue>>;
+
+class Database;
+
+// A forward cursor over a SELECT. Fields are read by name (any case) or by
+// position; a field holding nothing reads as empty text.
+class Query
+{
+public:
+    Query(Query &&other) noexcept;
+    Query &operator=(Query &&other) noexcept;
+    ~Query();
+
+    // Moves to the next row; false at the end.
+    bool next();
+    // True when the current position holds no row (before next() or after the end).
+    bool atEnd() const { return !m_hasRow; }
+
+    int columnCount() const;
+    int indexOf(QStringView name) const; // -1 when absent
+
+    bool isNull(int column) const;
+    bool isNull(QStringView name) const { return isNull(columnIndex(name)); }
+    // Money shows as plain text, a date as "MM/dd/yy", a flag as True/False.
+    QString text(int column) const;
+    QString text(QStringView name) const { return text(columnIndex(name)); }
+    qint64 integer(int column) const;
+    qint64 integer(QStringView name) const { return integer(columnIndex(name)); }
+    double real(int column) const;
+    double real(QStringView name) const { return real(columnIndex(name)); }
+    Money money(int column) const;
+    Money money(QStringView name) const { return money(columnIndex(name)); }
+    bool flag(int column) const { return integer(column) != 0; }
+    bool flag(QStringView name) const { return flag(columnIndex(name)); }
+    QDate date(int column) const;
+    QDate date(QStringView name) const { return date(columnIndex(name)); }
+
+private:
+    friend class Database;
+    Query(Database *db, sqlite3_stmt *stmt);
+    int columnIndex(QStringView name) const;
+    void requireRow(int column) const;
+
+    Database *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_hasRow = false;
+};
+
+// One handle on the database file. Each user action opens its own, works
+// and lets it go; several handles may be open at once.
+class Database
+{
+public:
+    // The program's file, opened with the program's password. A missing
+    // file is created with the tables and starter rows first.
+    static Database open();
+    static Database open(const QString &path, const QString &password);
+
+    Database(Database &&other) noexcept;
+    Database &operator=(Database &&other) noexcept;
+    ~Database();
+
+    const QString &path() const { return m_path; }
+
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString &sql, const Params &params = {});
+    Query query(const QString &sql, const Params &params = {});
+    // The first column of the first row, or nullopt when there is no row or it is empty.
+    std::optional<qint64> scalar(const QString &sql, const Params &params = {});
+
+    void insertRecord(const QString &table, const Fields &fields);
+    // Returns the number of rows changed.
+    int updateRecord(const QString &table, const Fields &fields, const QString &where,
+                     const Params &whereParams = {});
+
+    qint64 lastInsertRowId() const;
+    sqlite3 *handle() const { return m_db; }
+
+    // Test seam: called with every statement before it runs; it may throw
+    // DbError to make that statement fail.
+    using StatementHook = std::function<void(const QString &sql)>;
+    static void setStatementHook(StatementHook hook);
+
+    // Builds a new database file; see DatabaseFile::create.
+    static void createFile(const QString &path, const QString &password);
+
+    // Maps the connection's last error (or a given result code) to a DbError.
+    [[noreturn]] void fail(int rc, const QString &context) const;
+
+private:
+    friend class Query;
+    friend class Transaction;
+    explicit Database(sqlite3 *db, QString path);
+    sqlite3_stmt *prepare(const QString &sql, const Params &params);
+    void close() noexcept;
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// One unit of work: commits only through commit(); leaving the scope
+// without it rolls everything back. Takes the write lock at once so two
+// copies of the program never half-interleave an action.
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    Database &m_db;
+    bool m_open = false;
+};
+
+// Converts text typed into a box to the value a field of that type stores;
+// nullopt when the text does not convert.
+std::optional<SqlValue> convertTextForField(const QString &table, const QString &field,
+                                            const QString &text);
+
+namespace DatabaseFile {
+// The program's fixed access password.
+QString password();
+// Creates a new file with the tables and starter rows; never replaces an existing one.
+void create(const QString &path, const QString &password);
+} // namespace DatabaseFile

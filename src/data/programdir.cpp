@@ -1,0 +1,42 @@
+#include "data/programdir.h"
+
+#include <QCoreApplication>
+
+namespace ProgramDir {
+
+namespace {
+QString &overridePath()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+QString path()
+{
+    if (!overridePath().isEmpty())
+        return overridePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+void setPath(const QString &dir)
+{
+    overridePath() = dir;
+}
+
+QString databasePath()
+{
+    return path() + QStringLiteral("/quorvo-e.mdb");
+}
+
+QString reportsPath()
+{
+    return path() + QStringLiteral("/Reports");
+}
+
+QString helpFilePath()
+{
+    return path() + QStringLiteral("/quorvohelp.chm");
+}
+
+} // namespace ProgramDir

@@ -1,0 +1,145 @@
+#include "data/schema.h"
+
+#include <QStringList>
+
+namespace Schema {
+
+namespace {
+
+using FT = FieldType;
+
+Field text(const char *name, int size, bool key = false)
+{
+    return Field{QString::fromLatin1(name), FT::Text, size, key};
+}
+Field typed(const char *name, FT type)
+{
+    return Field{QString::fromLatin1(name), type, 0, false};
+}
+
+std::vector<Table> makeTables()
+{
+    return {
+        {QStringLiteral("ARINVOICE"),
+         {typed("CustInv", FT::Long), text("CustID", 15, true), typed("InvDate", FT::Date),
+          text("CustPO", 20), text("Terms", 30), typed("SalesTax", FT::Currency),
+          typed("Frt", FT::Currency), typed("DownPrePay", FT::Currency),
+          typed("Total", FT::Currency), text("Comm", 150), typed("PostDate", FT::Date),
+          typed("Paid", FT::YesNo), typed("Printed", FT::YesNo), typed("PayDate", FT::Date),
+          typed("CheckNo", FT::Long)}},
+        {QStringLiteral("ARINVDETAIL"),
+         {typed("CustInv", FT::Long), text("ItemNo", 16, true), text("Descp", 65),
+          typed("Qty", FT::Double), typed("Price", FT::Currency), typed("subTotal", FT::Currency),
+          typed("Paid", FT::YesNo)}},
+        {QStringLiteral("AmountPaid"),
+         {typed("CustInv", FT::Long), text("CustID", 15, true), typed("AmtPaid", FT::Currency),
+          typed("PayDate", FT::Date), typed("Paid", FT::YesNo)}},
+        {QStringLiteral("Customer"),
+         {text("CustID", 15, true), text("CustName", 30), text("CustAdd", 30),
+          text("CustCity", 20), text("CustState", 2), text("CustZip", 10),
+          text("CustPhone", 15), text("CustFax", 15), text("CustEmail", 50),
+          text("Resale", 25), typed("CreditLimit", FT::Currency),
+          typed("CreditHold", FT::YesNo), typed("Inactive", FT::YesNo), text("CompID", 10),
+          typed("PostDate", FT::Date)}},
+        {QStringLiteral("Inventory"),
+         {text("ItemNo", 15, true), text("ItemDescp", 65), typed("ItemPrice1", FT::Currency),
+          text("ItemType", 30), typed("Taxable", FT::YesNo), typed("TaxRate", FT::Currency),
+          typed("Inactive", FT::YesNo), typed("PostDate", FT::Date)}},
+        {QStringLiteral("InventoryType"), {text("InvType", 30)}},
+        {QStringLiteral("InvTerms"), {text("Terms", 30)}},
+        {QStringLiteral("COMPANY"),
+         {text("CompName", 30), text("CompAdd", 30), text("CompCity", 20),
+          text("CompState", 2), text("CompZip", 10), text("CompPhone", 15),
+          text("CompFax", 15), text("CompEmail", 50), text("CompWeb", 50),
+          typed("PostDate", FT::Date), text("CompID", 10)}},
+        {QStringLiteral("CREATEINVNUM"), {typed("LastInvNum", FT::Long)}},
+        {QStringLiteral("CUSTCOUNT"), {typed("LastCustNum", FT::Long)}},
+    };
+}
+
+QString columnSql(const Field &f)
+{
+    const QString n = f.name;
+    switch (f.type) {
+    case FT::Text:
+        return QStringLiteral("%1 TEXT%2 CHECK (%1 IS NULL OR length(%1) <= %3)")
+            .arg(n, f.rtrimKey ? QStringLiteral(" COLLATE RTRIM") : QString())
+            .arg(f.size);
+    case FT::Long:
+        return QStringLiteral("%1 INTEGER CHECK (%1 IS NULL OR %1 BETWEEN -2147483648 AND 2147483647)").arg(n);
+    case FT::Integer:
+        return QStringLiteral("%1 SMALLINT CHECK (%1 IS NULL OR %1 BETWEEN -32768 AND 32767)").arg(n);
+    case FT::Double:
+        return QStringLiteral("%1 DOUBLE").arg(n);
+    case FT::Currency:
+        return QStringLiteral("%1 CURRENCY CHECK (%1 IS NULL OR typeof(%1) = 'integer')").arg(n);
+    case FT::Date:
+        return QStringLiteral(
+                   "%1 DATE CHECK (%1 IS NULL OR %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')")
+            .arg(n);
+    case FT::YesNo:
+        return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(n);
+    }
+    return n;
+}
+
+} // namespace
+
+const std::vector<Table> &tables()
+{
+    static const std::vector<Table> all = makeTables();
+    return all;
+}
+
+const Table *findTable(QStringView name)
+{
+    for (const Table &t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+const Field *findField(const Table &table, QStringView name)
+{
+    for (const Field &f : table.fields) {
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+QStringList creationStatements()
+{
+    QStringList sql;
+    for (const Table &t : tables()) {
+        QStringList columns;
+        for (const Field &f : t.fields)
+            columns << columnSql(f);
+        sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, columns.join(QStringLiteral(", ")));
+    }
+    // Numbers and keys are unique: an invoice number or part number is
+    // never stored twice, whatever the windows do.
+    sql << QStringLiteral("CREATE UNIQUE INDEX ARINVOICE_CustInv ON ARINVOICE (CustInv)")
+        << QStringLiteral("CREATE INDEX ARINVOICE_CustID ON ARINVOICE (CustID, Paid)")
+        << QStringLiteral("CREATE INDEX ARINVOICE_Paid ON ARINVOICE (Paid)")
+        << QStringLiteral("CREATE INDEX ARINVOICE_Printed ON ARINVOICE (Printed)")
+        << QStringLiteral("CREATE INDEX ARINVOICE_InvDate ON ARINVOICE (InvDate)")
+        << QStringLiteral("CREATE INDEX ARINVDETAIL_CustInv ON ARINVDETAIL (CustInv)")
+        << QStringLiteral("CREATE INDEX ARINVDETAIL_Paid ON ARINVDETAIL (Paid)")
+        << QStringLiteral("CREATE INDEX AmountPaid_CustInv ON AmountPaid (CustInv)")
+        << QStringLiteral("CREATE INDEX AmountPaid_Paid ON AmountPaid (Paid)")
+        << QStringLiteral("CREATE UNIQUE INDEX Customer_CustID ON Customer (CustID)")
+        << QStringLiteral("CREATE INDEX Customer_Name ON Customer (Inactive, CustName)")
+        << QStringLiteral("CREATE UNIQUE INDEX Inventory_ItemNo ON Inventory (ItemNo)")
+        << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
+    sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")
+        << QStringLiteral("INSERT INTO CUSTCOUNT (LastCustNum) VALUES (0)");
+    for (const char *terms : {"Net 30", "Net 15", "Net 10", "Due on receipt", "COD", "2% 10 Net 30"})
+        sql << QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('%1')").arg(QLatin1String(terms));
+    for (const char *type : {"Part", "Service", "Labor", "Freight", "Other"})
+        sql << QStringLiteral("INSERT INTO InventoryType (InvType) VALUES ('%1')").arg(QLatin1String(type));
+    return sql;
+}
+
+} // namespace Schema

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// The ten tables of the database file, their fields in stored order, and
+// how each field's values are kept. This table drives both the creation of
+// a new file and the conversion of typed text into a field's type.
+namespace Schema {
+
+enum class FieldType {
+    Text,     // TEXT, at most `size` characters
+    Long,     // 32-bit whole number
+    Integer,  // 16-bit whole number
+    Double,   // 64-bit floating point
+    Currency, // INTEGER ten-thousandths
+    Date,     // ISO text yyyy-MM-dd
+    YesNo,    // INTEGER 0/1, default 0
+};
+
+struct Field
+{
+    QString name;
+    FieldType type;
+    int size = 0;        // characters, for Text
+    bool rtrimKey = false; // compared with trailing blanks ignored
+};
+
+struct Table
+{
+    QString name;
+    std::vector<Field> fields;
+};
+
+const std::vector<Table> &tables();
+// Case-insensitive lookups; nullptr when there is no such table or field.
+const Table *findTable(QStringView name);
+const Field *findField(const Table &table, QStringView name);
+
+// The SQL that creates the tables, indexes and starter rows of a new file.
+QStringList creationStatements();
+
+// Marks a file as ours ("QVOR").
+constexpr int ApplicationId = 0x51564F52;
+constexpr int SchemaVersion = 1;
+
+} // namespace Schema

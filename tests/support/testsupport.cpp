@@ -1,0 +1,158 @@
+#include "support/testsupport.h"
+
+#include "data/programdir.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QWidget>
+
+MessageService::Answer ScriptedMessages::message(const QString &text, Buttons buttons, Icon icon)
+{
+    m_shown.push_back({text, buttons, icon});
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (m_answers.empty())
+        return Answer::Yes;
+    const Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+QString ScriptedMessages::input(const QString &prompt)
+{
+    m_prompts << prompt;
+    if (m_inputs.empty())
+        return QString();
+    const QString text = m_inputs.front();
+    m_inputs.pop_front();
+    return text;
+}
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList out;
+    for (const Shown &s : m_shown)
+        out << s.text;
+    return out;
+}
+
+void ScriptedMessages::clear()
+{
+    m_shown.clear();
+    m_prompts.clear();
+}
+
+ProgramFixture::ProgramFixture()
+{
+    if (!m_dir.isValid())
+        qFatal("cannot make a temporary program directory");
+    ProgramDir::setPath(m_dir.path());
+    MessageService::install(&m_messages);
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    MessageService::install(nullptr);
+    ProgramDir::setPath(QString());
+    Database::setStatementHook(nullptr);
+}
+
+QString ProgramFixture::databasePath() const
+{
+    return ProgramDir::databasePath();
+}
+
+Database ProgramFixture::db() const
+{
+    return Database::open();
+}
+
+QList<QStringList> ProgramFixture::rows(const QString &sql, const Params &params) const
+{
+    Database d = db();
+    Query q = d.query(sql, params);
+    QList<QStringList> out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row << q.text(i);
+        out << row;
+    }
+    return out;
+}
+
+QString ProgramFixture::value(const QString &sql, const Params &params) const
+{
+    const auto r = rows(sql, params);
+    return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
+}
+
+qint64 ProgramFixture::count(const QString &table) const
+{
+    Database d = db();
+    return d.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).value_or(0);
+}
+
+namespace Drive {
+
+void showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window->window());
+    if (!QTest::qWaitForWindowActive(window->window(), 2000))
+        qWarning("window did not become active");
+}
+
+void focus(QWidget *widget)
+{
+    widget->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+void type(QWidget *box, const QString &text)
+{
+    focus(box);
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        edit->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+void tab(QWidget *from)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : from;
+    QTest::keyClick(target, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+QAction *toolbarAction(QToolBar *bar, const QString &key)
+{
+    const auto actions = bar->actions();
+    for (QAction *a : actions) {
+        if (a->objectName() == key)
+            return a;
+    }
+    return nullptr;
+}
+
+bool toolbarKeyVisible(QToolBar *bar, const QString &key)
+{
+    QAction *a = toolbarAction(bar, key);
+    QWidget *button = a ? bar->widgetForAction(a) : nullptr;
+    return a && a->isVisible() && button && button->isVisibleTo(bar);
+}
+
+bool pressToolbarKey(QToolBar *bar, const QString &key)
+{
+    if (!toolbarKeyVisible(bar, key))
+        return false;
+    QWidget *button = bar->widgetForAction(toolbarAction(bar, key));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    return true;
+}
+
+} // namespace Drive

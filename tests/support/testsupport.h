@@ -1,0 +1,102 @@
+#pragma once
+
+#include "data/database.h"
+#include "forms_common/messageservice.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+class QAction;
+class QToolBar;
+class QWidget;
+
+// Stands in for the message boxes: records every text and gives the
+// answers the test queued. An unqueued Yes/No question is answered Yes and
+// an unqueued input box gives empty text (Cancel).
+class ScriptedMessages : public MessageService
+{
+public:
+    struct Shown
+    {
+        QString text;
+        Buttons buttons;
+        Icon icon;
+    };
+
+    Answer message(const QString &text, Buttons buttons, Icon icon) override;
+    QString input(const QString &prompt) override;
+
+    void answer(Answer a) { m_answers.push_back(a); }
+    void type(const QString &text) { m_inputs.push_back(text); }
+
+    const std::vector<Shown> &shown() const { return m_shown; }
+    QStringList texts() const;
+    QStringList prompts() const { return m_prompts; }
+    QString last() const { return m_shown.empty() ? QString() : m_shown.back().text; }
+    void clear();
+
+private:
+    std::vector<Shown> m_shown;
+    QStringList m_prompts;
+    std::deque<Answer> m_answers;
+    std::deque<QString> m_inputs;
+};
+
+// A fresh, empty program directory with scripted messages for one test.
+class ProgramFixture
+{
+public:
+    ProgramFixture();
+    ~ProgramFixture();
+    ProgramFixture(const ProgramFixture &) = delete;
+    ProgramFixture &operator=(const ProgramFixture &) = delete;
+
+    QString dir() const { return m_dir.path(); }
+    QString databasePath() const;
+    ScriptedMessages &messages() { return m_messages; }
+    Database db() const;
+
+    // Every row of the query as texts (Query::text of each field).
+    QList<QStringList> rows(const QString &sql, const Params &params = {}) const;
+    // The first field of the first row as text, or empty.
+    QString value(const QString &sql, const Params &params = {}) const;
+    qint64 count(const QString &table) const;
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedMessages m_messages;
+};
+
+
+namespace Drive {
+
+// Shows a window and makes it active so focus moves as for a user.
+void showActive(QWidget *window);
+// Puts the focus in the widget as a Tab would.
+void focus(QWidget *widget);
+// Focus into the box, select what it holds and type the text.
+void type(QWidget *box, const QString &text);
+// Moves the focus on from whatever has it (a Tab keystroke).
+void tab(QWidget *from);
+// Clicks the visible toolbar button whose action is named key; fails the
+// test when no such button is visible.
+[[nodiscard]] bool pressToolbarKey(QToolBar *bar, const QString &key);
+// The toolbar action named key (visible or not).
+QAction *toolbarAction(QToolBar *bar, const QString &key);
+bool toolbarKeyVisible(QToolBar *bar, const QString &key);
+
+} // namespace Drive
+
+// Puts the data layer's message into a failing check's output.
+#define QVERIFY_DB(expr)                                                                          \
+    do {                                                                                          \
+        try {                                                                                     \
+            expr;                                                                                 \
+        } catch (const DbError &e) {                                                              \
+            QFAIL(qPrintable(QStringLiteral("data layer: ") + e.message()));                     \
+        }                                                                                         \
+    } while (false)

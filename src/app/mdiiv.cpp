@@ -162,6 +162,7 @@ void MDIIV::buildMenus()
             [this] { openWebPage(QStringLiteral("https://") + webAddress()); });
     connect(menuItem(QStringLiteral("mnuFAQ")), &QAction::triggered, this,
             [this] { openWebPage(faqAddress()); });
+    wireWindowCommands();
 }
 
 QAction *MDIIV::menuItem(const QString &name) const

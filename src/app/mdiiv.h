@@ -53,6 +53,8 @@ protected:
 private:
     void MDIForm_Load();
     void buildMenus();
+    // Connects the menu items that open the subsystems' windows and commands.
+    void wireWindowCommands();
     void mnuExit_Click();
     void mnuQuorvo_Click();
     void openWebPage(const QString &address);

@@ -195,7 +195,6 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
         sub->setWindowIcon(programIcon());
         sub->setObjectName(kind + QStringLiteral("Frame"));
         m_children.insert(kind, sub);
-        connect(sub, &QObject::destroyed, this, [this, kind] { m_children.remove(kind); });
         sub->show();
     } else if (sub->isMinimized()) {
         sub->showNormal();

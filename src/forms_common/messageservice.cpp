@@ -25,7 +25,8 @@ void MessageService::install(MessageService *service)
     installed() = service;
 }
 
-MessageService::Answer DialogMessageService::message(const QString &text, Buttons buttons, Icon icon)
+MessageService::Answer DialogMessageService::message(const QString &text, Buttons buttons,
+                                                     Icon icon)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title());

@@ -39,7 +39,8 @@ namespace Messages {
 // OK only.
 void show(const QString &text, MessageService::Icon icon = MessageService::Icon::None);
 // Yes and No; the answer.
-MessageService::Answer ask(const QString &text, MessageService::Icon icon = MessageService::Icon::None);
+MessageService::Answer ask(const QString &text,
+                           MessageService::Icon icon = MessageService::Icon::None);
 QString input(const QString &prompt);
 // A data-layer failure: says what could not be done and why.
 void showError(const QString &what, const DbError &error);

@@ -11,7 +11,6 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
-
     // -- Inventory and company ---------------------------------------------
     connect(menuItem(QStringLiteral("mnuAddInv")), &QAction::triggered, this,
             [this] { showChild<inventory>(); });
@@ -19,21 +18,17 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<Company>(); });
     // (end of inventory and company)
 
-
     // -- Invoicing ---------------------------------------------------------
 
     // (end of invoicing)
-
 
     // -- Reports -----------------------------------------------------------
 
     // (end of reports)
 
-
     // -- Payments ----------------------------------------------------------
 
     // (end of payments)
-
 
     // -- Maintenance and find ----------------------------------------------
 

@@ -15,7 +15,8 @@ Fields positionalFields(const QStringList &values)
 {
     const Schema::Table *table = Schema::findTable(Table);
     if (!table || table->fields.size() < size_t(FieldCount))
-        throw DbError(DbError::Kind::Other, QStringLiteral("The COMPANY table is not as expected."));
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The COMPANY table is not as expected."));
     Fields fields;
     for (int i = 0; i < FieldCount; ++i)
         fields.emplace_back(table->fields[size_t(i)].name, values.value(i));

@@ -30,9 +30,9 @@ Fields itemFields(const Item &item)
 // also when another copy of the program stored it a moment ago.
 bool isDuplicateKey(const DbError &e)
 {
-    return e.kind() == DbError::Kind::Constraint
-           && (e.sqliteCode() == SQLITE_CONSTRAINT_UNIQUE
-               || e.sqliteCode() == SQLITE_CONSTRAINT_PRIMARYKEY);
+    return e.kind() == DbError::Kind::Constraint &&
+           (e.sqliteCode() == SQLITE_CONSTRAINT_UNIQUE ||
+            e.sqliteCode() == SQLITE_CONSTRAINT_PRIMARYKEY);
 }
 
 } // namespace

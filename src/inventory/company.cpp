@@ -64,9 +64,9 @@ bool Company::eventFilter(QObject *watched, QEvent *event)
 {
     const bool in = event->type() == QEvent::FocusIn;
     // A message box taking over the screen is not the user leaving a box.
-    const bool out = event->type() == QEvent::FocusOut
-                     && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
-                     && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason;
+    const bool out = event->type() == QEvent::FocusOut &&
+                     static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                     static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason;
     if (in || out) {
         for (int i = 0; i < BoxCount; ++i) {
             if (watched != Text1[size_t(i)])

@@ -24,7 +24,8 @@ std::optional<Problem> missingEntry(const ItemEntry &entry)
     if (entry.descp.isEmpty())
         return Problem{Box::Description, QStringLiteral("Please enter a Description!")};
     if (entry.price.isEmpty())
-        return Problem{Box::SalePrice, QStringLiteral("Please enter a Price for this Part Number!")};
+        return Problem{Box::SalePrice,
+                       QStringLiteral("Please enter a Price for this Part Number!")};
     if (entry.itemType.isEmpty())
         return Problem{Box::ItemType, QStringLiteral("Please select a Inventory Type.")};
     return std::nullopt;
@@ -91,8 +92,8 @@ void inventory::makeToolbar()
     };
     m_add = button(QStringLiteral("Add"), QStyle::SP_FileDialogNewFolder,
                    QStringLiteral("Add inventory Itmes"));
-    m_clear = button(QStringLiteral("Clear"), QStyle::SP_DialogResetButton,
-                     QStringLiteral("Clear From"));
+    m_clear =
+        button(QStringLiteral("Clear"), QStyle::SP_DialogResetButton, QStringLiteral("Clear From"));
     m_edit = button(QStringLiteral("Edit"), QStyle::SP_DialogSaveButton,
                     QStringLiteral("Edit inventory record"));
     ui.mainLayout->insertWidget(0, Toolbar1);
@@ -157,8 +158,8 @@ void inventory::ShowItem()
         return;
     }
     if (!item) {
-        Messages::show(QStringLiteral("Part number %1 is no longer in the Database.")
-                           .arg(*CurrentItemNo));
+        Messages::show(
+            QStringLiteral("Part number %1 is no longer in the Database.").arg(*CurrentItemNo));
         ClearItemForm();
         return;
     }
@@ -301,8 +302,8 @@ void inventory::AddItem()
 {
     const auto postDate = Dates::parse(ui.txtPostDate->text());
     if (!postDate) {
-        reportProblem({ItemChecks::Box::PostDate,
-                       QStringLiteral("Please enter the Post Date as mm/dd/yy.")});
+        reportProblem(
+            {ItemChecks::Box::PostDate, QStringLiteral("Please enter the Post Date as mm/dd/yy.")});
         return;
     }
     const auto item = itemFromBoxes();
@@ -341,9 +342,10 @@ void inventory::EditItem()
             refusePartNumber();
             break;
         case InventoryStore::WriteResult::NotFound:
-            Messages::show(QStringLiteral("Part number %1 is no longer in the Database; nothing was "
-                                          "changed.")
-                               .arg(*CurrentItemNo));
+            Messages::show(
+                QStringLiteral("Part number %1 is no longer in the Database; nothing was "
+                               "changed.")
+                    .arg(*CurrentItemNo));
             FillItemList();
             break;
         }
@@ -367,14 +369,14 @@ void inventory::untickRemove()
 void inventory::RemoveItem()
 {
     if (!CurrentItemNo) {
-        Messages::show(QStringLiteral("Please choose an item under Edit Item before ticking Remove; "
-                                      "nothing was deleted."));
+        Messages::show(
+            QStringLiteral("Please choose an item under Edit Item before ticking Remove; "
+                           "nothing was deleted."));
         untickRemove();
         return;
     }
     if (Messages::ask(QStringLiteral("Are you sure you want to remove this part number from the "
-                                     "Database?"))
-        == MessageService::Answer::No) {
+                                     "Database?")) == MessageService::Answer::No) {
         Messages::show(QStringLiteral("Deletion has been cancelled"));
         return;
     }

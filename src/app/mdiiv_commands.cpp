@@ -11,6 +11,7 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
+
     // -- Inventory and company ---------------------------------------------
     connect(menuItem(QStringLiteral("mnuAddInv")), &QAction::triggered, this,
             [this] { showChild<inventory>(); });
@@ -18,17 +19,21 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<Company>(); });
     // (end of inventory and company)
 
+
     // -- Invoicing ---------------------------------------------------------
 
     // (end of invoicing)
+
 
     // -- Reports -----------------------------------------------------------
 
     // (end of reports)
 
+
     // -- Payments ----------------------------------------------------------
 
     // (end of payments)
+
 
     // -- Maintenance and find ----------------------------------------------
 

@@ -77,6 +77,14 @@ inventory::inventory(QWidget *parent) : QWidget(parent)
     Form_Load();
 }
 
+inventory::~inventory()
+{
+    // The boxes outlive this class while QWidget deletes them, and a combo
+    // being emptied still reports a change.
+    ui.combItemID->disconnect(this);
+    ui.chkRemove->disconnect(this);
+}
+
 void inventory::makeToolbar()
 {
     Toolbar1 = new QToolBar(this);

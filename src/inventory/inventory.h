@@ -54,6 +54,7 @@ class inventory : public QWidget
     Q_OBJECT
 public:
     explicit inventory(QWidget *parent = nullptr);
+    ~inventory() override;
 
     QToolBar *toolbar() const { return Toolbar1; }
     // The number of the item chosen in the Edit Item list, if any.

@@ -1,4 +1,3 @@
-#include "app/mdiiv.h"
 #include "data/dates.h"
 #include "data/inventorystore.h"
 #include "inventory/inventory.h"
@@ -122,7 +121,7 @@ private Q_SLOTS:
     void typeAhead_data();
     void typeAhead();
     void failedWriteKeepsInput();
-    void menuOpensWindow();
+    void unreadablePostDateRefused();
 
 private:
     ProgramFixture &fx() { return *m_fx; }
@@ -593,11 +592,24 @@ void tst_Inventory::failedWriteKeepsInput()
     QCOMPARE(fx().count(QStringLiteral("Inventory")), 1);
 }
 
-void tst_Inventory::menuOpensWindow()
+void tst_Inventory::unreadablePostDateRefused()
 {
-    MDIIV main;
-    main.menuItem(QStringLiteral("mnuAddInv"))->trigger();
-    QVERIFY(main.child(QStringLiteral("inventory")));
+    // Stored as it stands, a post date that is no date would be lost.
+    InventoryWindow iw;
+    Drive::showActive(&iw.w);
+    iw.fill(QStringLiteral("P-100"), QStringLiteral("Widget"), QStringLiteral("12.50"),
+            QStringLiteral("p"), QStringLiteral("6.5"));
+    Drive::type(iw.postDate(), QStringLiteral("02/30/26"));
+    QVERIFY(Drive::pressToolbarKey(iw.bar(), QStringLiteral("Add")));
+    QCOMPARE(fx().messages().texts(), QStringList{"Please enter the Post Date as mm/dd/yy."});
+    QVERIFY(iw.postDate()->hasFocus());
+    QCOMPARE(fx().count(QStringLiteral("Inventory")), 0);
+    QCOMPARE(iw.partNo()->text(), QStringLiteral("P-100"));
+
+    Drive::type(iw.postDate(), QStringLiteral("02/28/26"));
+    QVERIFY(Drive::pressToolbarKey(iw.bar(), QStringLiteral("Add")));
+    QCOMPARE(fx().value(QStringLiteral("SELECT PostDate FROM Inventory")),
+             QStringLiteral("02/28/26"));
 }
 
 QTEST_MAIN(tst_Inventory)

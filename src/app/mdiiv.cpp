@@ -126,8 +126,8 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
 
 MDIIV::~MDIIV()
 {
-    // Each sub-window takes itself out of m_children when it goes; let them
-    // go while m_children still exists rather than in QWidget's destructor.
+    // The child windows go while this window's members still exist, not
+    // later in QWidget's destructor.
     delete m_mdi;
     m_mdi = nullptr;
 }
@@ -196,7 +196,11 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
             window = make();
         }
         window->setAttribute(Qt::WA_DeleteOnClose);
+        const bool sized = window->testAttribute(Qt::WA_Resized);
+        const QSize size = window->size();
         sub = m_mdi->addSubWindow(window);
+        if (sized)
+            sub->resize(size); // the window's own 800 x 600, frame included
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(programIcon());
         sub->setObjectName(kind + QStringLiteral("Frame"));

@@ -1,11 +1,14 @@
 // Which menu item opens which window. Each subsystem keeps its own block.
 #include "app/mdiiv.h"
+#include "customers/customer.h"
 
 #include <QAction>
 
 void MDIIV::wireWindowCommands()
 {
     // -- Customers ---------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnucust")), &QAction::triggered, this,
+            [this] { showChild<Customer>(); });
 
     // (end of customers)
 

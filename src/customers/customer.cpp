@@ -80,7 +80,8 @@ void Customer::makeToolbar()
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolbar->setMovable(false);
-    const auto add = [this](const QString &key, QStyle::StandardPixmap picture, const QString &tip) {
+    const auto add = [this](const QString &key, QStyle::StandardPixmap picture,
+                            const QString &tip) {
         QAction *action = m_toolbar->addAction(style()->standardIcon(picture), key);
         action->setObjectName(key);
         action->setToolTip(tip);
@@ -88,8 +89,10 @@ void Customer::makeToolbar()
     };
     m_create = add(QStringLiteral("Create"), QStyle::SP_DialogSaveButton,
                    QStringLiteral("Create Customer in Database"));
-    m_clear = add(QStringLiteral("Clear"), QStyle::SP_DialogResetButton, QStringLiteral("Clear From"));
-    m_edit = add(QStringLiteral("Edit"), QStyle::SP_DialogApplyButton, QStringLiteral("Edit Customer"));
+    m_clear =
+        add(QStringLiteral("Clear"), QStyle::SP_DialogResetButton, QStringLiteral("Clear From"));
+    m_edit =
+        add(QStringLiteral("Edit"), QStyle::SP_DialogApplyButton, QStringLiteral("Edit Customer"));
     ui.mainLayout->insertWidget(0, m_toolbar);
     connect(m_toolbar, &QToolBar::actionTriggered, this, &Customer::Toolbar1_ButtonClick);
     setCreateMode(true);
@@ -115,8 +118,8 @@ bool Customer::eventFilter(QObject *watched, QEvent *event)
         // box: not a message box or another window coming to the front,
         // nor the window closing.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        const bool leaving = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-                             && isVisible();
+        const bool leaving =
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible();
         if (leaving && watched == ui.Text1)
             Text1_LostFocus();
         else if (leaving && watched == ui.Text4)
@@ -164,7 +167,8 @@ void Customer::ShowCustomer()
         return;
     }
     if (!c) {
-        Messages::show(QStringLiteral("Customer %1 is not in the database any more.").arg(CurrentCustID));
+        Messages::show(
+            QStringLiteral("Customer %1 is not in the database any more.").arg(CurrentCustID));
         CurrentCustID.clear();
         setCreateMode(true);
         return;
@@ -291,8 +295,9 @@ void Customer::EditCustomer()
         return;
     try {
         if (!CustomerStore::update(CurrentCustID, *customer)) {
-            Messages::show(QStringLiteral("Customer %1 is not in the database any more; nothing was changed.")
-                               .arg(CurrentCustID));
+            Messages::show(
+                QStringLiteral("Customer %1 is not in the database any more; nothing was changed.")
+                    .arg(CurrentCustID));
             return;
         }
     } catch (const DbError &e) {
@@ -332,7 +337,8 @@ void Customer::RemoveCustomer()
             return;
         case CustomerStore::RemoveResult::NotFound:
             Messages::show(
-                QStringLiteral("Customer %1 is not in the database; nothing was deleted.").arg(CurrentCustID));
+                QStringLiteral("Customer %1 is not in the database; nothing was deleted.")
+                    .arg(CurrentCustID));
             break;
         case CustomerStore::RemoveResult::Removed:
             Messages::show(RemoveDone);

@@ -35,8 +35,8 @@ QString make(const QString &name, qint64 number)
     const qsizetype lastTwoStart = bounds[qMax<qsizetype>(0, letters - 2)];
 
     const QStringView all(text);
-    return upper(all.left(bounds[1])) + upper(all.mid(lastTwoStart)) + QLatin1Char('-')
-           + QString::number(number);
+    return upper(all.left(bounds[1])) + upper(all.mid(lastTwoStart)) + QLatin1Char('-') +
+           QString::number(number);
 }
 
 } // namespace CustomerId

@@ -94,8 +94,7 @@ bool update(const QString &custId, const CustomerRecord &customer)
 {
     Database db = Database::open();
     return db.updateRecord(QStringLiteral("Customer"), changeableFields(customer),
-                           QStringLiteral("CustID=?"), {custId})
-           > 0;
+                           QStringLiteral("CustID=?"), {custId}) > 0;
 }
 
 namespace {

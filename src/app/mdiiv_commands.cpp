@@ -12,21 +12,26 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
+
     // -- Inventory and company ---------------------------------------------
 
     // (end of inventory and company)
+
 
     // -- Invoicing ---------------------------------------------------------
 
     // (end of invoicing)
 
+
     // -- Reports -----------------------------------------------------------
 
     // (end of reports)
 
+
     // -- Payments ----------------------------------------------------------
 
     // (end of payments)
+
 
     // -- Maintenance and find ----------------------------------------------
 

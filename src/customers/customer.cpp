@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFocusEvent>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
@@ -54,6 +55,14 @@ Customer::Customer(QWidget *parent) : QWidget(parent)
 
     connect(ui.combCustID, &QComboBox::currentIndexChanged, this, &Customer::combCustID_Click);
     connect(ui.chkRemove, &QCheckBox::stateChanged, this, &Customer::chkRemove_Click);
+    // The ID and post date are shown, not typed: keep them as readable as the
+    // boxes around them rather than greyed out.
+    for (QLineEdit *box : {ui.txtID, ui.txtPostDate}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        box->setPalette(palette);
+    }
     // Resale No. is the one box that keeps the caret where it lands.
     for (QLineEdit *box : {ui.Text1, ui.Text2, ui.Text3, ui.Text4, ui.Text5, ui.Text6, ui.Text7,
                            ui.Text8, ui.Text12})

@@ -52,6 +52,9 @@ Customer::Customer(QWidget *parent) : QWidget(parent)
     ui.setupUi(this);
     makeToolbar();
     TypeAhead::install(ui.combCustID);
+    // The combo would choose the line matching its text again when the focus
+    // leaves it; a customer is chosen once, by the type-ahead or the mouse.
+    disconnect(ui.combCustID->lineEdit(), &QLineEdit::editingFinished, ui.combCustID, nullptr);
 
     connect(ui.combCustID, &QComboBox::currentIndexChanged, this, &Customer::combCustID_Click);
     connect(ui.chkRemove, &QCheckBox::stateChanged, this, &Customer::chkRemove_Click);

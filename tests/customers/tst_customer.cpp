@@ -141,6 +141,7 @@ private Q_SLOTS:
     void failedCreateKeepsBoxes_data();
     void failedCreateKeepsBoxes();
     void counterStopsAtLargestNumber();
+    void counterWriteFailureTakesNoNumber();
     void closingWithNameTypedTakesNoNumber();
 
     void typeAheadChoosesCustomer();
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void removeWithNothingChosen_data();
     void removeWithNothingChosen();
     void quoteInNameWorksThroughout();
+    void customerGoneMeanwhile();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -491,6 +493,23 @@ void tst_Customer::counterStopsAtLargestNumber()
     QCOMPARE(counter(*m_fx), QStringLiteral("2147483647"));
 }
 
+void tst_Customer::counterWriteFailureTakesNoNumber()
+{
+    Database::setStatementHook([](const QString &sql) {
+        if (sql.startsWith(QLatin1String("Update CUSTCOUNT")))
+            throw DbError(DbError::Kind::Busy, QStringLiteral("busy"));
+    });
+    Customer w;
+    Drive::showActive(&w);
+    Drive::type(box(w, "Text1"), QStringLiteral("Acme Supply"));
+    Drive::tab(&w);
+    Database::setStatementHook(nullptr);
+    QCOMPARE(m_fx->messages().texts(),
+             QStringList{QStringLiteral("No new Customer ID could be made. busy")});
+    QCOMPARE(box(w, "txtID")->text(), QString());
+    QCOMPARE(counter(*m_fx), QStringLiteral("0"));
+}
+
 void tst_Customer::closingWithNameTypedTakesNoNumber()
 {
     // Closing the window is not leaving the Name box: no number is used up.
@@ -721,6 +740,32 @@ void tst_Customer::quoteInNameWorksThroughout()
     tickRemove(w);
     QCOMPARE(m_fx->messages().last(), Deleted);
     QCOMPARE(m_fx->count(QStringLiteral("Customer")), 0);
+}
+
+void tst_Customer::customerGoneMeanwhile()
+{
+    // Another copy of the program removed the customer after it was chosen.
+    addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
+    Customer w;
+    Drive::showActive(&w);
+    typeAhead(w, QStringLiteral("a"));
+    m_fx->db().execute(QStringLiteral("Delete From Customer"));
+
+    fill(w, {{"Text2", QStringLiteral("2 New Rd")}});
+    QVERIFY(Drive::pressToolbarKey(bar(w), QStringLiteral("Edit")));
+    QCOMPARE(
+        m_fx->messages().last(),
+        QStringLiteral("Customer ACM-1 is not in the database any more; nothing was changed."));
+    QCOMPARE(box(w, "Text2")->text(), QStringLiteral("2 New Rd"));
+    QCOMPARE(m_fx->count(QStringLiteral("Customer")), 0);
+
+    tickRemove(w);
+    QCOMPARE(m_fx->messages().texts().mid(1),
+             (QStringList{
+                 Question,
+                 QStringLiteral("Customer ACM-1 is not in the database; nothing was deleted.")}));
+    QVERIFY(!check(w, "chkRemove")->isChecked());
+    QVERIFY(Drive::toolbarKeyVisible(bar(w), QStringLiteral("Create")));
 }
 
 QTEST_MAIN(tst_Customer)

@@ -1,5 +1,6 @@
 // Which menu item opens which window. Each subsystem keeps its own block.
 #include "app/mdiiv.h"
+#include "customers/customer.h"
 #include "inventory/company.h"
 #include "inventory/inventory.h"
 
@@ -8,6 +9,8 @@
 void MDIIV::wireWindowCommands()
 {
     // -- Customers ---------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnucust")), &QAction::triggered, this,
+            [this] { showChild<Customer>(); });
 
     // (end of customers)
 

@@ -13,8 +13,13 @@ TypeAhead *TypeAhead::install(QComboBox *combo)
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
     combo->installEventFilter(helper);
-    if (combo->lineEdit())
-        combo->lineEdit()->installEventFilter(helper);
+    if (QLineEdit *edit = combo->lineEdit()) {
+        edit->installEventFilter(helper);
+        // An editable combo chooses the line matching its text again when
+        // the focus leaves it; here a line is chosen once, by the type-ahead
+        // or the mouse.
+        QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
+    }
     return helper;
 }
 

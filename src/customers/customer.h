@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui_customer.h"
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QToolBar;
+namespace CustomerStore {
+struct CustomerRecord;
+}
+
+// Customer maintenance: type a new customer and press Create, or choose
+// one from the list, change it and press Edit; ticking Remove deletes the
+// shown customer unless it has unpaid invoices. IDs are never typed: they
+// are made from the name and the running customer number.
+class Customer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Customer(QWidget *parent = nullptr);
+    ~Customer() override;
+
+    QToolBar *toolbar() const { return m_toolbar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void makeToolbar();
+
+    void combCustID_Click(int index);
+    void Text1_LostFocus();
+    void Text4_LostFocus();
+    void Toolbar1_ButtonClick(QAction *button);
+    void chkRemove_Click(int value);
+
+    void FillCustomerList();
+    void ShowCustomer();
+    void ClearCustomerForm();
+    void SetListWidth(QWidget *frmHwnd, QComboBox *Combo);
+
+    void CreateCustomer();
+    void EditCustomer();
+    void RemoveCustomer();
+
+    void setCreateMode(bool create);
+    bool editMode() const;
+    // The boxes as a record; nullopt (after saying why) when the credit
+    // limit is not a number.
+    std::optional<CustomerStore::CustomerRecord> recordFromBoxes();
+
+    Ui::Customer ui;
+    QToolBar *m_toolbar = nullptr;
+    QAction *m_create = nullptr;
+    QAction *m_clear = nullptr;
+    QAction *m_edit = nullptr;
+    // The customer chosen in the list; empty when none is (after a Clear,
+    // Create, Edit or removal too, so nothing acts on a customer no longer shown).
+    QString CurrentCustID;
+    QDate m_openDate;
+};

@@ -11,6 +11,9 @@ packages=(
   fp-utils
   fonts-dejavu-core
 )
+# Extra packages a caller needs (the fuzzing build wants clang).
+read -r -a extra <<<"${QUORVO_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

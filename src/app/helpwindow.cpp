@@ -50,7 +50,8 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     QAction *contents = bar->addAction(QStringLiteral("Contents"));
     QAction *back = bar->addAction(QStringLiteral("Back"));
     QAction *forward = bar->addAction(QStringLiteral("Forward"));
-    connect(contents, &QAction::triggered, this, [this] { showPage(QStringLiteral("index.html")); });
+    connect(contents, &QAction::triggered, this,
+            [this] { showPage(QStringLiteral("index.html")); });
     connect(back, &QAction::triggered, m_browser, &QTextBrowser::backward);
     connect(forward, &QAction::triggered, m_browser, &QTextBrowser::forward);
 

@@ -64,10 +64,12 @@ QString advice(DbError::Kind kind, int rc)
 {
     switch (kind) {
     case DbError::Kind::Busy:
-        return QStringLiteral("The database is in use by another copy of Quorvo. Try again in a moment.");
+        return QStringLiteral(
+            "The database is in use by another copy of Quorvo. Try again in a moment.");
     case DbError::Kind::ReadOnly:
-        return QStringLiteral("The database file cannot be written (it or its folder is read-only). "
-                              "Check the file's permissions.");
+        return QStringLiteral(
+            "The database file cannot be written (it or its folder is read-only). "
+            "Check the file's permissions.");
     case DbError::Kind::DiskFull:
         return QStringLiteral("The disk is full. Free some space and try again.");
     case DbError::Kind::Constraint:
@@ -148,7 +150,8 @@ int Query::indexOf(QStringView name) const
 {
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) == 0)
+        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) ==
+            0)
             return i;
     }
     return -1;
@@ -158,7 +161,8 @@ int Query::columnIndex(QStringView name) const
 {
     const int i = indexOf(name);
     if (i < 0)
-        throw DbError(DbError::Kind::Other, QStringLiteral("The query has no field named %1.").arg(name));
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The query has no field named %1.").arg(name));
     return i;
 }
 
@@ -167,7 +171,8 @@ void Query::requireRow(int column) const
     if (!m_hasRow)
         throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
     if (column < 0 || column >= columnCount())
-        throw DbError(DbError::Kind::Other, QStringLiteral("The query has no field %1.").arg(column));
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The query has no field %1.").arg(column));
 }
 
 bool Query::isNull(int column) const
@@ -189,6 +194,8 @@ QString Query::text(int column) const
         return Dates::toText(date(column));
     if (type == QLatin1String("BOOLEAN"))
         return flag(column) ? QStringLiteral("True") : QStringLiteral("False");
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_FLOAT)
+        return QString::number(sqlite3_column_double(m_stmt, column), 'g', 15); // 2, not 2.0
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
 }
@@ -305,10 +312,11 @@ Database Database::open(const QString &path, const QString &password)
                               sqlite3_column_bytes(q.m_stmt, column));
         };
         if (passwordHash(blob(0), password) != blob(1)) {
-            throw DbError(DbError::Kind::WrongPassword,
-                          QStringLiteral("The database file %1 could not be opened: the password is "
-                                         "not valid for it.")
-                              .arg(QDir::toNativeSeparators(path)));
+            throw DbError(
+                DbError::Kind::WrongPassword,
+                QStringLiteral("The database file %1 could not be opened: the password is "
+                               "not valid for it.")
+                    .arg(QDir::toNativeSeparators(path)));
         }
     } catch (const DbError &e) {
         if (e.kind() == DbError::Kind::NotADatabase || e.kind() == DbError::Kind::Other)
@@ -354,7 +362,8 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
             rc = sqlite3_bind_double(stmt, slot, *d);
         } else if (const auto *s = std::get_if<QString>(&v)) {
             const QByteArray bytes = s->toUtf8();
-            rc = sqlite3_bind_text(stmt, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt, slot, bytes.constData(), int(bytes.size()),
+                                   SQLITE_TRANSIENT);
         } else {
             rc = sqlite3_bind_null(stmt, slot);
         }
@@ -398,20 +407,22 @@ const Schema::Table &tableOrThrow(const QString &name)
 {
     const Schema::Table *t = Schema::findTable(name);
     if (!t)
-        throw DbError(DbError::Kind::Other, QStringLiteral("There is no table named %1.").arg(name));
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("There is no table named %1.").arg(name));
     return *t;
 }
 
 // The fields that will be written, after converting texts to their types.
 std::vector<std::pair<QString, SqlValue>> prepareFields(const Schema::Table &table,
-                                                         const Fields &fields)
+                                                        const Fields &fields)
 {
     std::vector<std::pair<QString, SqlValue>> out;
     for (const auto &[name, value] : fields) {
         const Schema::Field *f = Schema::findField(table, name);
         if (!f) {
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("The table %1 has no field named %2.").arg(table.name, name));
+            throw DbError(
+                DbError::Kind::Other,
+                QStringLiteral("The table %1 has no field named %2.").arg(table.name, name));
         }
         if (const auto *s = std::get_if<QString>(&value.get())) {
             if (auto converted = convertTextForField(table.name, f->name, *s))
@@ -459,8 +470,9 @@ int Database::updateRecord(const QString &tableName, const Fields &fields, const
         params.push_back(value);
     }
     params.insert(params.end(), whereParams.begin(), whereParams.end());
-    return execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where),
-                   params);
+    return execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where),
+        params);
 }
 
 // ---------------------------------------------------------- Transaction
@@ -542,11 +554,11 @@ std::optional<SqlValue> convertTextForField(const QString &tableName, const QStr
             return SqlValue(*d);
         return std::nullopt;
     case FT::YesNo:
-        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-            || t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
             return SqlValue(true);
-        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0
-            || t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
             return SqlValue(false);
         if (const auto m = Money::parse(t))
             return SqlValue(!m->isZero());
@@ -592,17 +604,18 @@ void Database::createFile(const QString &path, const QString &password)
     QFile::remove(temp);
     {
         sqlite3 *raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(temp).constData(), &raw,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         Database db(raw, temp);
         if (rc != SQLITE_OK) {
             const auto kind = kindOf(rc);
-            throw DbError(kind == DbError::Kind::Io ? DbError::Kind::ReadOnly : kind,
-                          QStringLiteral("The database file %1 could not be created. Check that the "
-                                         "folder %2 exists and can be written.")
-                              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir)),
-                          rc);
+            throw DbError(
+                kind == DbError::Kind::Io ? DbError::Kind::ReadOnly : kind,
+                QStringLiteral("The database file %1 could not be created. Check that the "
+                               "folder %2 exists and can be written.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(dir)),
+                rc);
         }
         sqlite3_extended_result_codes(raw, 1);
         try {
@@ -611,12 +624,13 @@ void Database::createFile(const QString &path, const QString &password)
             Transaction tx(db);
             for (const QString &sql : Schema::creationStatements())
                 db.execute(sql);
-            db.execute(QStringLiteral("CREATE TABLE QuorvoAccess (Salt BLOB NOT NULL, Hash BLOB NOT NULL)"));
+            db.execute(QStringLiteral(
+                "CREATE TABLE QuorvoAccess (Salt BLOB NOT NULL, Hash BLOB NOT NULL)"));
             QByteArray salt(16, '\0');
             QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
             sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(raw, "INSERT INTO QuorvoAccess (Salt, Hash) VALUES (?, ?)", -1, &stmt,
-                               nullptr);
+            sqlite3_prepare_v2(raw, "INSERT INTO QuorvoAccess (Salt, Hash) VALUES (?, ?)", -1,
+                               &stmt, nullptr);
             const QByteArray hash = passwordHash(salt, password);
             sqlite3_bind_blob(stmt, 1, salt.constData(), int(salt.size()), SQLITE_TRANSIENT);
             sqlite3_bind_blob(stmt, 2, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
@@ -631,16 +645,17 @@ void Database::createFile(const QString &path, const QString &password)
             throw;
         }
     }
-    if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0
-        && errno != EEXIST) {
+    if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0 &&
+        errno != EEXIST) {
         // Some file systems have no hard links; fall back to a rename that
         // still refuses to replace an existing file.
         if (!QFileInfo::exists(path) && !QFile::rename(temp, path)) {
             QFile::remove(temp);
-            throw DbError(DbError::Kind::ReadOnly,
-                          QStringLiteral("The database file %1 could not be created. Check that the "
-                                         "folder can be written.")
-                              .arg(QDir::toNativeSeparators(path)));
+            throw DbError(
+                DbError::Kind::ReadOnly,
+                QStringLiteral("The database file %1 could not be created. Check that the "
+                               "folder can be written.")
+                    .arg(QDir::toNativeSeparators(path)));
         }
     }
     QFile::remove(temp);

@@ -25,11 +25,11 @@ public:
         NoCurrentRecord, // a field read where the result has no row
         FileNotFound,
         WrongPassword,
-        NotADatabase,    // not a database, or not one of ours
-        Busy,            // another copy of the program holds the file
+        NotADatabase, // not a database, or not one of ours
+        Busy,         // another copy of the program holds the file
         ReadOnly,
         DiskFull,
-        Constraint,      // a key already exists, a text is too long ...
+        Constraint, // a key already exists, a text is too long ...
         Io,
         Corrupt,
         Other,

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // |raw| split into units and ten-thousandths, in unsigned arithmetic so that
 // the most negative value does not overflow.
@@ -46,8 +49,8 @@ std::optional<Money> Money::parse(QStringView text)
     }
     int fracDigits = 0;
     quint64 scale = Scale / 10;
-    int roundDigit = -1;  // the fifth decimal
-    bool stickyTail = false;  // anything non-zero after it
+    int roundDigit = -1;     // the fifth decimal
+    bool stickyTail = false; // anything non-zero after it
     if (i < text.size() && text[i] == u'.') {
         ++i;
         for (; i < text.size() && isDigit(text[i]); ++i, ++fracDigits) {
@@ -85,7 +88,7 @@ std::optional<Money> Money::fromDouble(double value)
 
 Money Money::roundedToCents() const
 {
-    const qint64 rest = m_raw % 100;  // same sign as m_raw
+    const qint64 rest = m_raw % 100; // same sign as m_raw
     qint64 cents = m_raw / 100;
     if (rest >= 50)
         ++cents;

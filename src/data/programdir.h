@@ -9,8 +9,8 @@ namespace ProgramDir {
 QString path();
 void setPath(const QString &dir); // empty: back to the executable's folder
 
-QString databasePath();  // quorvo-e.mdb
-QString reportsPath();   // Reports
-QString helpFilePath();  // quorvohelp.chm
+QString databasePath(); // quorvo-e.mdb
+QString reportsPath();  // Reports
+QString helpFilePath(); // quorvohelp.chm
 
 } // namespace ProgramDir

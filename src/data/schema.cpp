@@ -35,10 +35,9 @@ std::vector<Table> makeTables()
          {typed("CustInv", FT::Long), text("CustID", 15, true), typed("AmtPaid", FT::Currency),
           typed("PayDate", FT::Date), typed("Paid", FT::YesNo)}},
         {QStringLiteral("Customer"),
-         {text("CustID", 15, true), text("CustName", 30), text("CustAdd", 30),
-          text("CustCity", 20), text("CustState", 2), text("CustZip", 10),
-          text("CustPhone", 15), text("CustFax", 15), text("CustEmail", 50),
-          text("Resale", 25), typed("CreditLimit", FT::Currency),
+         {text("CustID", 15, true), text("CustName", 30), text("CustAdd", 30), text("CustCity", 20),
+          text("CustState", 2), text("CustZip", 10), text("CustPhone", 15), text("CustFax", 15),
+          text("CustEmail", 50), text("Resale", 25), typed("CreditLimit", FT::Currency),
           typed("CreditHold", FT::YesNo), typed("Inactive", FT::YesNo), text("CompID", 10),
           typed("PostDate", FT::Date)}},
         {QStringLiteral("Inventory"),
@@ -48,10 +47,9 @@ std::vector<Table> makeTables()
         {QStringLiteral("InventoryType"), {text("InvType", 30)}},
         {QStringLiteral("InvTerms"), {text("Terms", 30)}},
         {QStringLiteral("COMPANY"),
-         {text("CompName", 30), text("CompAdd", 30), text("CompCity", 20),
-          text("CompState", 2), text("CompZip", 10), text("CompPhone", 15),
-          text("CompFax", 15), text("CompEmail", 50), text("CompWeb", 50),
-          typed("PostDate", FT::Date), text("CompID", 10)}},
+         {text("CompName", 30), text("CompAdd", 30), text("CompCity", 20), text("CompState", 2),
+          text("CompZip", 10), text("CompPhone", 15), text("CompFax", 15), text("CompEmail", 50),
+          text("CompWeb", 50), typed("PostDate", FT::Date), text("CompID", 10)}},
         {QStringLiteral("CREATEINVNUM"), {typed("LastInvNum", FT::Long)}},
         {QStringLiteral("CUSTCOUNT"), {typed("LastCustNum", FT::Long)}},
     };
@@ -66,16 +64,19 @@ QString columnSql(const Field &f)
             .arg(n, f.rtrimKey ? QStringLiteral(" COLLATE RTRIM") : QString())
             .arg(f.size);
     case FT::Long:
-        return QStringLiteral("%1 INTEGER CHECK (%1 IS NULL OR %1 BETWEEN -2147483648 AND 2147483647)").arg(n);
+        return QStringLiteral(
+                   "%1 INTEGER CHECK (%1 IS NULL OR %1 BETWEEN -2147483648 AND 2147483647)")
+            .arg(n);
     case FT::Integer:
-        return QStringLiteral("%1 SMALLINT CHECK (%1 IS NULL OR %1 BETWEEN -32768 AND 32767)").arg(n);
+        return QStringLiteral("%1 SMALLINT CHECK (%1 IS NULL OR %1 BETWEEN -32768 AND 32767)")
+            .arg(n);
     case FT::Double:
         return QStringLiteral("%1 DOUBLE").arg(n);
     case FT::Currency:
         return QStringLiteral("%1 CURRENCY CHECK (%1 IS NULL OR typeof(%1) = 'integer')").arg(n);
     case FT::Date:
-        return QStringLiteral(
-                   "%1 DATE CHECK (%1 IS NULL OR %1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')")
+        return QStringLiteral("%1 DATE CHECK (%1 IS NULL OR %1 GLOB "
+                              "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]')")
             .arg(n);
     case FT::YesNo:
         return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(n);
@@ -116,7 +117,8 @@ QStringList creationStatements()
         QStringList columns;
         for (const Field &f : t.fields)
             columns << columnSql(f);
-        sql << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, columns.join(QStringLiteral(", ")));
+        sql << QStringLiteral("CREATE TABLE %1 (%2)")
+                   .arg(t.name, columns.join(QStringLiteral(", ")));
     }
     // Numbers and keys are unique: an invoice number or part number is
     // never stored twice, whatever the windows do.
@@ -135,10 +137,13 @@ QStringList creationStatements()
         << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
     sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")
         << QStringLiteral("INSERT INTO CUSTCOUNT (LastCustNum) VALUES (0)");
-    for (const char *terms : {"Net 30", "Net 15", "Net 10", "Due on receipt", "COD", "2% 10 Net 30"})
-        sql << QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('%1')").arg(QLatin1String(terms));
+    for (const char *terms :
+         {"Net 30", "Net 15", "Net 10", "Due on receipt", "COD", "2% 10 Net 30"})
+        sql << QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('%1')")
+                   .arg(QLatin1String(terms));
     for (const char *type : {"Part", "Service", "Labor", "Freight", "Other"})
-        sql << QStringLiteral("INSERT INTO InventoryType (InvType) VALUES ('%1')").arg(QLatin1String(type));
+        sql << QStringLiteral("INSERT INTO InventoryType (InvType) VALUES ('%1')")
+                   .arg(QLatin1String(type));
     return sql;
 }
 

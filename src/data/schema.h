@@ -24,7 +24,7 @@ struct Field
 {
     QString name;
     FieldType type;
-    int size = 0;        // characters, for Text
+    int size = 0;          // characters, for Text
     bool rtrimKey = false; // compared with trailing blanks ignored
 };
 

@@ -95,7 +95,8 @@ QStringList SplitText(const QString &text, const QString &delimiter, int limit,
     }
     QString rest = text;
     qsizetype at;
-    while ((limit == -1 || pieces.size() < limit - 1) && (at = rest.indexOf(delimiter, 0, cs)) >= 0) {
+    while ((limit == -1 || pieces.size() < limit - 1) &&
+           (at = rest.indexOf(delimiter, 0, cs)) >= 0) {
         pieces << rest.left(at);
         rest.remove(0, at + delimiter.size());
     }

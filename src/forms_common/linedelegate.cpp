@@ -79,8 +79,8 @@ QSize LineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     const QString text = index.data(Qt::DisplayRole).toString();
     const QList<int> offsets = pieceOffsets(text, option.font);
     const QStringList pieces = text.split(QLatin1Char('\t'));
-    const int width = offsets.last() + QFontMetrics(option.font).horizontalAdvance(pieces.last())
-                      + 2 * Margin;
+    const int width =
+        offsets.last() + QFontMetrics(option.font).horizontalAdvance(pieces.last()) + 2 * Margin;
     size.setWidth(std::max({size.width(), width, m_extent}));
     return size;
 }

@@ -25,13 +25,15 @@ void MessageService::install(MessageService *service)
     installed() = service;
 }
 
-MessageService::Answer DialogMessageService::message(const QString &text, Buttons buttons, Icon icon)
+MessageService::Answer DialogMessageService::message(const QString &text, Buttons buttons,
+                                                     Icon icon)
 {
     return titledMessage(title(), text, buttons, icon);
 }
 
-MessageService::Answer DialogMessageService::titledMessage(const QString &title, const QString &text,
-                                                           Buttons buttons, Icon icon)
+MessageService::Answer DialogMessageService::titledMessage(const QString &title,
+                                                           const QString &text, Buttons buttons,
+                                                           Icon icon)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
@@ -84,8 +86,8 @@ void show(const QString &text, MessageService::Icon icon)
 MessageService::Answer ask(const QString &text, MessageService::Icon icon, const QString &title)
 {
     if (!title.isEmpty())
-        return MessageService::instance().titledMessage(title, text,
-                                                        MessageService::Buttons::YesNo, icon);
+        return MessageService::instance().titledMessage(title, text, MessageService::Buttons::YesNo,
+                                                        icon);
     return MessageService::instance().message(text, MessageService::Buttons::YesNo, icon);
 }
 

@@ -48,7 +48,8 @@ namespace Messages {
 // OK only.
 void show(const QString &text, MessageService::Icon icon = MessageService::Icon::None);
 // Yes and No; the answer. An empty title shows the program's.
-MessageService::Answer ask(const QString &text, MessageService::Icon icon = MessageService::Icon::None,
+MessageService::Answer ask(const QString &text,
+                           MessageService::Icon icon = MessageService::Icon::None,
                            const QString &title = QString());
 QString input(const QString &prompt);
 // A data-layer failure: says what could not be done and why.

@@ -102,30 +102,83 @@ void tst_MDIIV::captionSizeAndStatusBar()
     QVERIFY(!m_main->windowIcon().isNull());
     QCOMPARE(m_main->windowIcon().availableSizes().value(0), QSize(40, 40));
     QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("Quorvo 3.6"));
-    QCOMPARE(m_main->statusPanel(1)->text(), QDate::currentDate().toString(QStringLiteral("MM/dd/yy")));
+    QCOMPARE(m_main->statusPanel(1)->text(),
+             QDate::currentDate().toString(QStringLiteral("MM/dd/yy")));
 }
 
 void tst_MDIIV::menusInOrder()
 {
     const QString web = QStringLiteral("Go to ") + MDIIV::webAddress();
-    const QStringList expected = {
-        "mnuFile|&File", "[", "munBack|Backup Database", "mnuCompt|Compact Database", "mnudbsep|-",
-        "mnuDel|Delete Invoice", "[", "mnuDelall|Delete All", "mnuDelOne|Delete One", "]",
-        "mnuExsep|-", "mnuExit|E&xit", "]",
-        "mnuOpt|&Options", "[", "mnuInv|Create Invoice", "mnuPay|Pay Invoice", "mnusep1|-",
-        "mnucust|Create/Edit Customer", "mnucusthist|View Customer History", "mnusep2|-",
-        "mnuAddInv|Add/Edit Inventory Item", "mnusep7|-", "mnuComp|Setup Company", "]",
-        "mnuRep|&Reports", "[", "mnuAR|AR Report", "mnucustlist|Customer List",
-        "mnucusthistrpt|Customer Payment History", "[", "mnucusthistcust|By Customer",
-        "mnucusthistfull|Full Report", "]", "mnuCuststmt|Customer Statement",
-        "mnuinvlist|Inventory List", "mnuMailLab|Mailing Labels", "mnuprtinv|Print All Invoices",
-        "mnuSales|Sales Report", "[", "mnuSalseDate|By Date", "mnuSalesRep|Full", "]",
-        "mnusaltax|Sales Tax", "[", "mnusaltaxdate|By Date", "mnusaltaxfull|Full", "]", "]",
-        "mnuFind|Fi&nd", "[", "mnuFCust|Customer", "mnuFInventory|Inventory Item", "[",
-        "mnuFInvItem|By Item Number", "mnuFInvDescp|By Description", "]", "mnuFInv|Invoice", "]",
-        "mnuWin|&Windows", "[", "mnulst|List", "]",
-        "mnuhlp|&Help", "[", "mnuQuorvo|About Quorvo", "mnuveltrane|" + web, "mnuFAQ|Go to FAQ",
-        "mnuhlp1|Help", "]"};
+    const QStringList expected = {"mnuFile|&File",
+                                  "[",
+                                  "munBack|Backup Database",
+                                  "mnuCompt|Compact Database",
+                                  "mnudbsep|-",
+                                  "mnuDel|Delete Invoice",
+                                  "[",
+                                  "mnuDelall|Delete All",
+                                  "mnuDelOne|Delete One",
+                                  "]",
+                                  "mnuExsep|-",
+                                  "mnuExit|E&xit",
+                                  "]",
+                                  "mnuOpt|&Options",
+                                  "[",
+                                  "mnuInv|Create Invoice",
+                                  "mnuPay|Pay Invoice",
+                                  "mnusep1|-",
+                                  "mnucust|Create/Edit Customer",
+                                  "mnucusthist|View Customer History",
+                                  "mnusep2|-",
+                                  "mnuAddInv|Add/Edit Inventory Item",
+                                  "mnusep7|-",
+                                  "mnuComp|Setup Company",
+                                  "]",
+                                  "mnuRep|&Reports",
+                                  "[",
+                                  "mnuAR|AR Report",
+                                  "mnucustlist|Customer List",
+                                  "mnucusthistrpt|Customer Payment History",
+                                  "[",
+                                  "mnucusthistcust|By Customer",
+                                  "mnucusthistfull|Full Report",
+                                  "]",
+                                  "mnuCuststmt|Customer Statement",
+                                  "mnuinvlist|Inventory List",
+                                  "mnuMailLab|Mailing Labels",
+                                  "mnuprtinv|Print All Invoices",
+                                  "mnuSales|Sales Report",
+                                  "[",
+                                  "mnuSalseDate|By Date",
+                                  "mnuSalesRep|Full",
+                                  "]",
+                                  "mnusaltax|Sales Tax",
+                                  "[",
+                                  "mnusaltaxdate|By Date",
+                                  "mnusaltaxfull|Full",
+                                  "]",
+                                  "]",
+                                  "mnuFind|Fi&nd",
+                                  "[",
+                                  "mnuFCust|Customer",
+                                  "mnuFInventory|Inventory Item",
+                                  "[",
+                                  "mnuFInvItem|By Item Number",
+                                  "mnuFInvDescp|By Description",
+                                  "]",
+                                  "mnuFInv|Invoice",
+                                  "]",
+                                  "mnuWin|&Windows",
+                                  "[",
+                                  "mnulst|List",
+                                  "]",
+                                  "mnuhlp|&Help",
+                                  "[",
+                                  "mnuQuorvo|About Quorvo",
+                                  "mnuveltrane|" + web,
+                                  "mnuFAQ|Go to FAQ",
+                                  "mnuhlp1|Help",
+                                  "]"};
     QCOMPARE(menuTree(m_main->menuBar()->actions()), expected);
 }
 
@@ -210,7 +263,8 @@ void tst_MDIIV::aboutWindowOutlivesExit()
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About Quorvo"));
     QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblTitle")));
-    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Quorvo"));
+    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
+             QStringLiteral("Quorvo"));
     QCOMPARE(about->minimumSize(), about->maximumSize()); // a fixed border
     QVERIFY(about->parent() == nullptr);
 

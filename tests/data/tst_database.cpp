@@ -32,6 +32,7 @@ private Q_SLOTS:
     void unsetFlagsReadNo();
     void fieldsByNameOrPosition();
     void missingValueReadsEmpty();
+    void quantitiesReadAsPlainNumbers();
     void readingWithoutARowIsNoCurrentRecord();
     void textConvertsToFieldType_data();
     void textConvertsToFieldType();
@@ -93,9 +94,10 @@ void tst_Database::refusedFileIsLeftUnchanged_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("kind");
 
-    QTest::newRow("wrong password") << QByteArray() << QStringLiteral("guess")
-                                    << int(DbError::Kind::WrongPassword);
-    QTest::newRow("empty password") << QByteArray() << QString() << int(DbError::Kind::WrongPassword);
+    QTest::newRow("wrong password")
+        << QByteArray() << QStringLiteral("guess") << int(DbError::Kind::WrongPassword);
+    QTest::newRow("empty password")
+        << QByteArray() << QString() << int(DbError::Kind::WrongPassword);
     QTest::newRow("text file") << QByteArray("Dear customer,\nthis is not a database.\n")
                                << DatabaseFile::password() << int(DbError::Kind::NotADatabase);
     QTest::newRow("random bytes") << QByteArray(8192, '\x5a') << DatabaseFile::password()
@@ -134,16 +136,19 @@ void tst_Database::refusedFileIsLeftUnchanged()
 void tst_Database::unsetFlagsReadNo()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), 42}, {QStringLiteral("Total"), Money::fromUnits(10)}});
-    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE Printed = 0 AND Paid = 0")), 1);
+    db.insertRecord(QStringLiteral("ARINVOICE"), {{QStringLiteral("CustInv"), 42},
+                                                  {QStringLiteral("Total"), Money::fromUnits(10)}});
+    QCOMPARE(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE Printed = 0 AND Paid = 0")),
+        1);
 }
 
 void tst_Database::fieldsByNameOrPosition()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("company"), {{QStringLiteral("CompName"), QStringLiteral("Acme")},
-                                                {QStringLiteral("compstate"), QStringLiteral("NY")}});
+    db.insertRecord(QStringLiteral("company"),
+                    {{QStringLiteral("CompName"), QStringLiteral("Acme")},
+                     {QStringLiteral("compstate"), QStringLiteral("NY")}});
     Query q = db.query(QStringLiteral("SELECT * FROM Company"));
     QVERIFY(q.next());
     QCOMPARE(q.text(0), QStringLiteral("Acme"));
@@ -155,13 +160,26 @@ void tst_Database::fieldsByNameOrPosition()
 void tst_Database::missingValueReadsEmpty()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("Customer"), {{QStringLiteral("CustID"), QStringLiteral("ALY-1")}});
+    db.insertRecord(QStringLiteral("Customer"),
+                    {{QStringLiteral("CustID"), QStringLiteral("ALY-1")}});
     Query q = db.query(QStringLiteral("SELECT CustName, CreditLimit, PostDate FROM Customer"));
     QVERIFY(q.next());
     QCOMPARE(q.text(0), QString());
     QCOMPARE(q.text(1), QString());
     QCOMPARE(q.text(2), QString());
     QCOMPARE(q.money(1), Money());
+}
+
+void tst_Database::quantitiesReadAsPlainNumbers()
+{
+    Database db = Database::open();
+    db.insertRecord(QStringLiteral("ARINVDETAIL"),
+                    {{QStringLiteral("CustInv"), 1}, {QStringLiteral("Qty"), QStringLiteral("2")}});
+    db.insertRecord(
+        QStringLiteral("ARINVDETAIL"),
+        {{QStringLiteral("CustInv"), 2}, {QStringLiteral("Qty"), QStringLiteral("1.5")}});
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT Qty FROM ARINVDETAIL ORDER BY CustInv")),
+             (QList<QStringList>{{QStringLiteral("2")}, {QStringLiteral("1.5")}}));
 }
 
 void tst_Database::readingWithoutARowIsNoCurrentRecord()
@@ -183,16 +201,36 @@ void tst_Database::textConvertsToFieldType_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // as Query::text shows it; empty: left unset
 
-    QTest::newRow("money") << "CreditLimit" << "1500" << "1500";
-    QTest::newRow("money decimals") << "CreditLimit" << "250.50" << "250.5";
-    QTest::newRow("money not a number") << "CreditLimit" << "lots" << "";
-    QTest::newRow("money beyond 64 bits") << "CreditLimit" << "99999999999999999999" << "";
-    QTest::newRow("flag 1") << "CreditHold" << "1" << "True";
-    QTest::newRow("flag 0") << "CreditHold" << "0" << "False";
-    QTest::newRow("flag letters") << "CreditHold" << "maybe" << "False";
-    QTest::newRow("date") << "PostDate" << "12/12/26" << "12/12/26";
-    QTest::newRow("impossible date") << "PostDate" << "02/30/26" << "";
-    QTest::newRow("text kept as typed") << "CustName" << " O'Brien & Søn " << " O'Brien & Søn ";
+    QTest::newRow("money") << "CreditLimit"
+                           << "1500"
+                           << "1500";
+    QTest::newRow("money decimals") << "CreditLimit"
+                                    << "250.50"
+                                    << "250.5";
+    QTest::newRow("money not a number") << "CreditLimit"
+                                        << "lots"
+                                        << "";
+    QTest::newRow("money beyond 64 bits") << "CreditLimit"
+                                          << "99999999999999999999"
+                                          << "";
+    QTest::newRow("flag 1") << "CreditHold"
+                            << "1"
+                            << "True";
+    QTest::newRow("flag 0") << "CreditHold"
+                            << "0"
+                            << "False";
+    QTest::newRow("flag letters") << "CreditHold"
+                                  << "maybe"
+                                  << "False";
+    QTest::newRow("date") << "PostDate"
+                          << "12/12/26"
+                          << "12/12/26";
+    QTest::newRow("impossible date") << "PostDate"
+                                     << "02/30/26"
+                                     << "";
+    QTest::newRow("text kept as typed") << "CustName"
+                                        << " O'Brien & Søn "
+                                        << " O'Brien & Søn ";
 }
 
 void tst_Database::textConvertsToFieldType()
@@ -209,8 +247,9 @@ void tst_Database::textConvertsToFieldType()
 void tst_Database::unconvertibleTextOnUpdateKeepsValue()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("Inventory"), {{QStringLiteral("ItemNo"), QStringLiteral("P1")},
-                                                  {QStringLiteral("ItemPrice1"), QStringLiteral("12.5")}});
+    db.insertRecord(QStringLiteral("Inventory"),
+                    {{QStringLiteral("ItemNo"), QStringLiteral("P1")},
+                     {QStringLiteral("ItemPrice1"), QStringLiteral("12.5")}});
     db.updateRecord(QStringLiteral("Inventory"),
                     {{QStringLiteral("ItemPrice1"), QStringLiteral("twelve")},
                      {QStringLiteral("ItemDescp"), QStringLiteral("Widget")}},
@@ -222,9 +261,11 @@ void tst_Database::unconvertibleTextOnUpdateKeepsValue()
 void tst_Database::keysIgnoreTrailingBlanks()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("Inventory"), {{QStringLiteral("ItemNo"), QStringLiteral("P1")},
-                                                  {QStringLiteral("ItemDescp"), QStringLiteral("Widget")}});
-    db.insertRecord(QStringLiteral("Customer"), {{QStringLiteral("CustID"), QStringLiteral("ALY-7")}});
+    db.insertRecord(QStringLiteral("Inventory"),
+                    {{QStringLiteral("ItemNo"), QStringLiteral("P1")},
+                     {QStringLiteral("ItemDescp"), QStringLiteral("Widget")}});
+    db.insertRecord(QStringLiteral("Customer"),
+                    {{QStringLiteral("CustID"), QStringLiteral("ALY-7")}});
     QCOMPARE(m_fx->value(QStringLiteral("SELECT ItemDescp FROM Inventory WHERE ItemNo = ?"),
                          {QStringLiteral("P1 ")}),
              QStringLiteral("Widget"));
@@ -236,9 +277,11 @@ void tst_Database::keysIgnoreTrailingBlanks()
 void tst_Database::duplicateKeyIsRefused()
 {
     Database db = Database::open();
-    db.insertRecord(QStringLiteral("Inventory"), {{QStringLiteral("ItemNo"), QStringLiteral("P1")}});
+    db.insertRecord(QStringLiteral("Inventory"),
+                    {{QStringLiteral("ItemNo"), QStringLiteral("P1")}});
     try {
-        db.insertRecord(QStringLiteral("Inventory"), {{QStringLiteral("ItemNo"), QStringLiteral("P1 ")}});
+        db.insertRecord(QStringLiteral("Inventory"),
+                        {{QStringLiteral("ItemNo"), QStringLiteral("P1 ")}});
         QFAIL("a second P1 was stored");
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbError::Kind::Constraint);
@@ -250,8 +293,9 @@ void tst_Database::duplicateKeyIsRefused()
 void tst_Database::tooLongTextIsRefused()
 {
     Database db = Database::open();
-    QVERIFY_THROWS_EXCEPTION(DbError, db.insertRecord(QStringLiteral("Customer"),
-                                                      {{QStringLiteral("CustState"), QStringLiteral("NYC")}}));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, db.insertRecord(QStringLiteral("Customer"),
+                                 {{QStringLiteral("CustState"), QStringLiteral("NYC")}}));
     QCOMPARE(m_fx->count(QStringLiteral("Customer")), 0);
 }
 
@@ -311,7 +355,8 @@ void tst_Database::quotesAreData()
     const QString name = QStringLiteral("O'Brien'); DROP TABLE Customer; --");
     db.insertRecord(QStringLiteral("Customer"), {{QStringLiteral("CustID"), QStringLiteral("ON-1")},
                                                  {QStringLiteral("CustName"), name.left(30)}});
-    QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM Customer WHERE CustName = ?"), {name.left(30)}),
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM Customer WHERE CustName = ?"),
+                         {name.left(30)}),
              QStringLiteral("ON-1"));
 }
 

@@ -21,8 +21,10 @@ void tst_Dates::parse_data()
     QTest::newRow("this year") << "01/15/26" << today << QDate(2026, 1, 15);
     QTest::newRow("last century") << "01/15/03" << today << QDate(2003, 1, 15);
     QTest::newRow("twenty years ahead") << "06/30/46" << today << QDate(2046, 6, 30);
-    QTest::newRow("past the window reads as last century") << "06/30/47" << today << QDate(1947, 6, 30);
-    QTest::newRow("window moves with today") << "06/30/47" << QDate(2030, 1, 1) << QDate(2047, 6, 30);
+    QTest::newRow("past the window reads as last century")
+        << "06/30/47" << today << QDate(1947, 6, 30);
+    QTest::newRow("window moves with today")
+        << "06/30/47" << QDate(2030, 1, 1) << QDate(2047, 6, 30);
     QTest::newRow("one digit month and day") << "1/5/26" << today << QDate(2026, 1, 5);
     QTest::newRow("four digit year") << "12/31/1999" << today << QDate(1999, 12, 31);
     QTest::newRow("leap day") << "02/29/24" << today << QDate(2024, 2, 29);

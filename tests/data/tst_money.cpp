@@ -36,8 +36,10 @@ void tst_Money::parse_data()
     QTest::newRow("five decimals half to even up") << "0.00015" << true << qint64(2);
     QTest::newRow("five decimals above half") << "0.000051" << true << qint64(1);
     QTest::newRow("negative half to even") << "-0.00015" << true << qint64(-2);
-    QTest::newRow("largest") << "922337203685477.5807" << true << std::numeric_limits<qint64>::max();
-    QTest::newRow("smallest") << "-922337203685477.5808" << true << std::numeric_limits<qint64>::min();
+    QTest::newRow("largest") << "922337203685477.5807" << true
+                             << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << "-922337203685477.5808" << true
+                              << std::numeric_limits<qint64>::min();
     QTest::newRow("beyond 64 bits") << "922337203685477.5808" << false << qint64(0);
     QTest::newRow("far beyond 64 bits") << "99999999999999999999999" << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
@@ -133,11 +135,16 @@ void tst_Money::formatMoneyText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("formatted");
-    QTest::newRow("empty stays empty") << "" << "";
-    QTest::newRow("not a number unchanged") << "abc" << "abc";
-    QTest::newRow("whole") << "10" << "10.00";
-    QTest::newRow("0") << "0" << "0.00";
-    QTest::newRow("half away") << "0.125" << "0.13";
+    QTest::newRow("empty stays empty") << ""
+                                       << "";
+    QTest::newRow("not a number unchanged") << "abc"
+                                            << "abc";
+    QTest::newRow("whole") << "10"
+                           << "10.00";
+    QTest::newRow("0") << "0"
+                       << "0.00";
+    QTest::newRow("half away") << "0.125"
+                               << "0.13";
 }
 
 void tst_Money::formatMoneyText()
@@ -152,7 +159,8 @@ void tst_Money::overflowIsRefused()
     const Money top = Money::fromRaw(std::numeric_limits<qint64>::max());
     QVERIFY_THROWS_EXCEPTION(std::overflow_error, top + Money::fromRaw(1));
     QVERIFY_THROWS_EXCEPTION(std::overflow_error, top.times(2));
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, -Money::fromRaw(std::numeric_limits<qint64>::min()));
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error,
+                             -Money::fromRaw(std::numeric_limits<qint64>::min()));
     QCOMPARE((Money::fromUnits(100) - Money::fromCents(1)).toFixed2(), QStringLiteral("99.99"));
 }
 

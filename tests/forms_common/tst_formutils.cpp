@@ -56,9 +56,10 @@ void tst_FormUtils::splitText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pieces");
     QTest::newRow("three pieces") << "a\tb\tc" << QStringList{"a", "b", "c"};
-    QTest::newRow("trailing tab gives an empty last piece") << "a\tb\t" << QStringList{"a", "b", ""};
-    QTest::newRow("invoice line")
-        << "P-100 \tWidget\t2\t2.50\t5.00" << QStringList{"P-100 ", "Widget", "2", "2.50", "5.00"};
+    QTest::newRow("trailing tab gives an empty last piece")
+        << "a\tb\t" << QStringList{"a", "b", ""};
+    QTest::newRow("invoice line") << "P-100 \tWidget\t2\t2.50\t5.00"
+                                  << QStringList{"P-100 ", "Widget", "2", "2.50", "5.00"};
     QTest::newRow("no delimiter") << "abc" << QStringList{"abc"};
 }
 
@@ -88,7 +89,8 @@ void tst_FormUtils::dropDownWidthMeasuresFirstLongest()
     combo.addItems({QStringLiteral("ab"), QStringLiteral("WWWW"), QStringLiteral("iiii")});
     SetDropDownWidth(&form, &combo);
     QCOMPARE(combo.view()->minimumWidth(), GetTextWidth(&form, QStringLiteral("WWWWA")));
-    QVERIFY(GetTextWidth(&form, QStringLiteral("WWWWA")) > GetTextWidth(&form, QStringLiteral("iiiiA")));
+    QVERIFY(GetTextWidth(&form, QStringLiteral("WWWWA")) >
+            GetTextWidth(&form, QStringLiteral("iiiiA")));
 
     QComboBox empty(&form);
     SetDropDownWidth(&form, &empty); // an empty list measures only the margin letter
@@ -135,12 +137,16 @@ void tst_FormUtils::typeAhead_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("a chooses the first a line") << "a" << 0 << "ACME  Acme Supply" << "CME  Acme Supply";
-    QTest::newRow("ad moves on to the next") << "ad" << 1 << "ADAMS  Adams Co" << "AMS  Adams Co";
-    QTest::newRow("case does not matter") << "AD" << 1 << "ADAMS  Adams Co" << "AMS  Adams Co";
+    QTest::newRow("a chooses the first a line") << "a" << 0 << "ACME  Acme Supply"
+                                                << "CME  Acme Supply";
+    QTest::newRow("ad moves on to the next") << "ad" << 1 << "ADAMS  Adams Co"
+                                             << "AMS  Adams Co";
+    QTest::newRow("case does not matter") << "AD" << 1 << "ADAMS  Adams Co"
+                                          << "AMS  Adams Co";
     QTest::newRow("no line continues: nothing changes") << "aq" << 0 << "ACME  Acme Supply"
                                                         << "CME  Acme Supply";
-    QTest::newRow("no line begins: nothing") << "q" << -1 << "" << "";
+    QTest::newRow("no line begins: nothing") << "q" << -1 << ""
+                                             << "";
 }
 
 void tst_FormUtils::typeAhead()
@@ -191,8 +197,9 @@ void tst_FormUtils::typeAheadFollowsRefilledList()
 {
     // A window whose choice handler refills the list (as the invoice and
     // customer windows do) still shows the whole line afterwards.
-    const std::vector<KeyedLine> lines = {{QStringLiteral("ACME"), QStringLiteral("ACME  Acme Supply")},
-                                          {QStringLiteral("ADAMS"), QStringLiteral("ADAMS  Adams Co")}};
+    const std::vector<KeyedLine> lines = {
+        {QStringLiteral("ACME"), QStringLiteral("ACME  Acme Supply")},
+        {QStringLiteral("ADAMS"), QStringLiteral("ADAMS  Adams Co")}};
     QString lastKey;
     QWidget form;
     auto *combo = new QComboBox(&form);
@@ -215,11 +222,13 @@ void tst_FormUtils::typeAheadFollowsRefilledList()
 void tst_FormUtils::keyedComboGivesRecordKey()
 {
     QComboBox combo;
-    fillKeyedCombo(&combo, {{QStringLiteral("P 100"), QStringLiteral("P 100   Widget with a blank")}});
+    fillKeyedCombo(&combo,
+                   {{QStringLiteral("P 100"), QStringLiteral("P 100   Widget with a blank")}});
     QCOMPARE(combo.currentIndex(), -1);
     combo.setCurrentIndex(0);
     QCOMPARE(currentKey(&combo), QStringLiteral("P 100"));
-    QCOMPARE(listLine(QStringLiteral("ACME"), QStringLiteral("Acme"), 2), QStringLiteral("ACME  Acme"));
+    QCOMPARE(listLine(QStringLiteral("ACME"), QStringLiteral("Acme"), 2),
+             QStringLiteral("ACME  Acme"));
 }
 
 void tst_FormUtils::focusMovesWithTab()

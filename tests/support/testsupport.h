@@ -74,7 +74,6 @@ private:
     ScriptedMessages m_messages;
 };
 
-
 namespace Drive {
 
 // Shows a window and makes it active so focus moves as for a user.
@@ -95,11 +94,11 @@ bool toolbarKeyVisible(QToolBar *bar, const QString &key);
 } // namespace Drive
 
 // Puts the data layer's message into a failing check's output.
-#define QVERIFY_DB(expr)                                                                          \
-    do {                                                                                          \
-        try {                                                                                     \
-            expr;                                                                                 \
-        } catch (const DbError &e) {                                                              \
-            QFAIL(qPrintable(QStringLiteral("data layer: ") + e.message()));                     \
-        }                                                                                         \
+#define QVERIFY_DB(expr)                                                                           \
+    do {                                                                                           \
+        try {                                                                                      \
+            expr;                                                                                  \
+        } catch (const DbError &e) {                                                               \
+            QFAIL(qPrintable(QStringLiteral("data layer: ") + e.message()));                       \
+        }                                                                                          \
     } while (false)

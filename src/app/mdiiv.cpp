@@ -124,7 +124,13 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
     MDIForm_Load();
 }
 
-MDIIV::~MDIIV() = default;
+MDIIV::~MDIIV()
+{
+    // Each sub-window takes itself out of m_children when it goes; let them
+    // go while m_children still exists rather than in QWidget's destructor.
+    delete m_mdi;
+    m_mdi = nullptr;
+}
 
 QString MDIIV::webAddress()
 {

@@ -1,5 +1,7 @@
 // Which menu item opens which window. Each subsystem keeps its own block.
 #include "app/mdiiv.h"
+#include "inventory/company.h"
+#include "inventory/inventory.h"
 
 #include "find/findcommands.h"
 #include "maintenance/backup.h"
@@ -18,7 +20,10 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Inventory and company ---------------------------------------------
-
+    connect(menuItem(QStringLiteral("mnuAddInv")), &QAction::triggered, this,
+            [this] { showChild<inventory>(); });
+    connect(menuItem(QStringLiteral("mnuComp")), &QAction::triggered, this,
+            [this] { showChild<Company>(); });
     // (end of inventory and company)
 
 

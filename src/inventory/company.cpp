@@ -1,0 +1,168 @@
+#include "inventory/company.h"
+
+#include "data/companystore.h"
+#include "data/database.h"
+#include "data/dates.h"
+#include "forms_common/formutils.h"
+#include "forms_common/messageservice.h"
+
+#include <QAction>
+#include <QFocusEvent>
+#include <QStyle>
+#include <QToolBar>
+
+static_assert(Company::BoxCount == CompanyStore::FieldCount);
+
+Company::Company(QWidget *parent) : QWidget(parent)
+{
+    ui.setupUi(this);
+    Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4,
+             ui.Text1_5, ui.Text1_6, ui.Text1_7, ui.Text1_8};
+    makeToolbar();
+    for (QLineEdit *box : Text1)
+        box->installEventFilter(this);
+    connect(Toolbar1, &QToolBar::actionTriggered, this, &Company::Toolbar1_ButtonClick);
+    Form_Load();
+}
+
+void Company::makeToolbar()
+{
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Toolbar1->setMovable(false);
+    m_add = Toolbar1->addAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                                QStringLiteral("Add"));
+    m_add->setObjectName(QStringLiteral("Add"));
+    m_add->setToolTip(QStringLiteral("Add Company"));
+    m_edit = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                 QStringLiteral("Edit"));
+    m_edit->setObjectName(QStringLiteral("Edit"));
+    m_edit->setToolTip(QStringLiteral("Edit"));
+    ui.mainLayout->insertWidget(0, Toolbar1);
+}
+
+void Company::Form_Load()
+{
+    WaitCursor wait;
+    applyStandardWindow(this);
+    setWindowTitle(QStringLiteral("Setup Company"));
+    ui.txtPostDate->setText(Dates::toText(QDate::currentDate()));
+    setAddMode(true);
+    try {
+        if (const auto stored = CompanyStore::load()) {
+            setAddMode(false);
+            for (int i = 0; i < BoxCount; ++i)
+                Text1[size_t(i)]->setText(stored->value(i));
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The company information could not be read."), e);
+    }
+}
+
+bool Company::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool in = event->type() == QEvent::FocusIn;
+    // A message box taking over the screen is not the user leaving a box.
+    const bool out = event->type() == QEvent::FocusOut &&
+                     static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason &&
+                     static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason;
+    if (in || out) {
+        for (int i = 0; i < BoxCount; ++i) {
+            if (watched != Text1[size_t(i)])
+                continue;
+            if (in)
+                Text1_GotFocus(i);
+            else
+                Text1_LostFocus(i);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Company::Text1_GotFocus(int Index)
+{
+    SelectAllText(Text1[size_t(Index)]);
+}
+
+void Company::Text1_LostFocus(int Index)
+{
+    Q_UNUSED(Index); // whichever box it was, the state is upper-cased
+    upperCaseState();
+}
+
+void Company::upperCaseState()
+{
+    QLineEdit *state = Text1[StateBox];
+    const QString upper = state->text().toUpper();
+    if (upper != state->text())
+        state->setText(upper);
+}
+
+QStringList Company::boxTexts() const
+{
+    QStringList texts;
+    for (const QLineEdit *box : Text1)
+        texts << box->text();
+    return texts;
+}
+
+void Company::setAddMode(bool add)
+{
+    m_add->setVisible(add);
+    m_edit->setVisible(!add);
+}
+
+void Company::Toolbar1_ButtonClick(QAction *Button)
+{
+    // A toolbar button does not take the focus, so the state may not have
+    // been upper-cased yet; the record always keeps it upper-cased.
+    upperCaseState();
+    const QString key = Button->objectName();
+    if (key == QLatin1String("Add"))
+        AddCompany();
+    else if (key == QLatin1String("Edit"))
+        EditCompany();
+}
+
+void Company::AddCompany()
+{
+    const auto postDate = Dates::parse(ui.txtPostDate->text());
+    if (!postDate) {
+        Messages::show(QStringLiteral("Please enter the Post Date as mm/dd/yy."));
+        ui.txtPostDate->setFocus();
+        return;
+    }
+    try {
+        switch (CompanyStore::add(boxTexts(), *postDate)) {
+        case CompanyStore::AddResult::Added:
+            Messages::show(QStringLiteral("Company information has been added to the Database."));
+            setAddMode(false);
+            break;
+        case CompanyStore::AddResult::AlreadyExists:
+            // Another copy of the program stored the record meanwhile: the
+            // table keeps one record, and these details can go in with Edit.
+            Messages::show(QStringLiteral("Company information is already in the Database; nothing "
+                                          "was added. Press Edit to save these details over it."));
+            setAddMode(false);
+            break;
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The company information could not be saved."), e);
+    }
+}
+
+void Company::EditCompany()
+{
+    try {
+        if (CompanyStore::update(boxTexts())) {
+            Messages::show(QStringLiteral("The changes have been saved to the Database."));
+        } else {
+            Messages::show(QStringLiteral("The company information is no longer in the Database; "
+                                          "nothing was saved. Press Add to store these details."));
+            setAddMode(true);
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The company information could not be saved."), e);
+    }
+}

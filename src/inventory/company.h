@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui_company.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QLineEdit;
+class QToolBar;
+
+// Company setup: the company's own details in the one COMPANY record.
+// Add stores it the first time; afterwards the window shows it for Edit.
+class Company : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int BoxCount = 9;
+    static constexpr int StateBox = 3;
+
+    explicit Company(QWidget *parent = nullptr);
+
+    QToolBar *toolbar() const { return Toolbar1; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void makeToolbar();
+    void Text1_GotFocus(int Index);
+    void Text1_LostFocus(int Index);
+    void Toolbar1_ButtonClick(QAction *Button);
+    void AddCompany();
+    void EditCompany();
+    void upperCaseState();
+    QStringList boxTexts() const;
+    void setAddMode(bool add);
+
+    Ui::Company ui;
+    QToolBar *Toolbar1 = nullptr;
+    QAction *m_add = nullptr;
+    QAction *m_edit = nullptr;
+    std::array<QLineEdit *, BoxCount> Text1{};
+};

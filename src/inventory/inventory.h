@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ui_inventory.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QToolBar;
+
+namespace InventoryStore {
+struct Item;
+}
+
+// What the user has typed into the inventory window, as texts.
+struct ItemEntry
+{
+    QString partNo;
+    QString descp;
+    QString price;
+    QString itemType;
+    QString taxRate;
+};
+
+// The checks the toolbar makes before it acts, kept apart from the window
+// so their order and texts can be tested directly.
+namespace ItemChecks {
+
+enum class Box { PartNo, Description, SalePrice, TaxRate, ItemType, PostDate };
+
+struct Problem
+{
+    Box box;
+    QString message;
+};
+
+// The boxes every toolbar button needs filled, in the order they are
+// asked for: part number, description, price, item type.
+std::optional<Problem> missingEntry(const ItemEntry &entry);
+// Before storing: the price and the tax rate must be numbers, or nothing
+// sensible could be stored for them.
+std::optional<Problem> notANumber(const ItemEntry &entry);
+
+} // namespace ItemChecks
+
+// Inventory item maintenance: add an item, choose one to change or
+// renumber it, or tick Remove to delete it.
+class inventory : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit inventory(QWidget *parent = nullptr);
+    ~inventory() override;
+
+    QToolBar *toolbar() const { return Toolbar1; }
+    // The number of the item chosen in the Edit Item list, if any.
+    const std::optional<QString> &currentItemNo() const { return CurrentItemNo; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void makeToolbar();
+    void FillItemTypeList();
+    void FillItemList();
+    void combItemID_Click(int index);
+    void ShowItem();
+    void Text1_GotFocus(int Index);
+    void txtTaxRate_GotFocus();
+    void txtTaxRate_LostFocus();
+    void Toolbar1_ButtonClick(QAction *Button);
+    void chkRemove_Click(bool checked);
+    void RemoveItem();
+    void ClearItemForm();
+
+    bool ToolbarChecksPass(bool storing);
+    void reportProblem(const ItemChecks::Problem &problem);
+    void AddItem();
+    void EditItem();
+    void refusePartNumber();
+    std::optional<InventoryStore::Item> itemFromBoxes() const;
+    ItemEntry currentEntry() const;
+    void setAddMode(bool add);
+    void untickRemove();
+
+    Ui::inventory ui;
+    QToolBar *Toolbar1 = nullptr;
+    QAction *m_add = nullptr;
+    QAction *m_clear = nullptr;
+    QAction *m_edit = nullptr;
+    std::array<QLineEdit *, 3> Text1{};
+    // The record key of the item chosen last; forgotten by Clear, so
+    // nothing acts on an item that is no longer shown.
+    std::optional<QString> CurrentItemNo;
+};

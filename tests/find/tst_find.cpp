@@ -49,9 +49,9 @@ void addFile()
 {
     Database db = Database::open();
     Transaction tx(db);
-    addCustomer(db, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"), QStringLiteral("1 Main St"),
-                QStringLiteral("Springfield"), QStringLiteral("IL"), QStringLiteral("62701"),
-                QStringLiteral("555-1234"));
+    addCustomer(db, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"),
+                QStringLiteral("1 Main St"), QStringLiteral("Springfield"), QStringLiteral("IL"),
+                QStringLiteral("62701"), QStringLiteral("555-1234"));
     addCustomer(db, QStringLiteral("OBS-2"), QStringLiteral("O'Brien & Sons"));
     addCustomer(db, QStringLiteral("1ON-3"), QStringLiteral("100% Cotton"));
     addCustomer(db, QStringLiteral("UTD-4"), QStringLiteral("Under_score Ltd"));
@@ -62,7 +62,8 @@ void addFile()
     addPart(db, QStringLiteral("P_200"), QStringLiteral("Gadget"), QStringLiteral("10"));
     addPart(db, QStringLiteral("P*300"), QStringLiteral("Sprocket's cap"), QStringLiteral("1.25"));
     addPart(db, QStringLiteral("Q1"), QStringLiteral("Plain"), QStringLiteral("0"));
-    addInvoice(db, 42, QStringLiteral("ACM-1"), QStringLiteral("125.5"), QStringLiteral("03/04/24"));
+    addInvoice(db, 42, QStringLiteral("ACM-1"), QStringLiteral("125.5"),
+               QStringLiteral("03/04/24"));
     addInvoice(db, 43, QStringLiteral("GONE-9"), QStringLiteral("10"), QString());
     tx.commit();
 }
@@ -75,7 +76,8 @@ QStringList lines(const QListWidget *list)
     return out;
 }
 
-const QString customerHeader = QStringLiteral("CustID\tCustomer Name\tAddress\tCity\tState\tZip\tPhone");
+const QString customerHeader =
+    QStringLiteral("CustID\tCustomer Name\tAddress\tCity\tState\tZip\tPhone");
 const QString partHeader = QStringLiteral("Part #\tDescription\tPrice");
 const QString invoiceHeader = QStringLiteral("Invoice #\tCustID\tCustomer Name\tTotal\tPay Date");
 
@@ -216,23 +218,34 @@ void tst_Find::findPartMatchesTextLiterally_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList all = {partHeader,           QString(),       "P*300\tSprocket's cap\t1.25",
-                             "P-100\tWidget 50% off\t2.5", "P_200\tGadget\t10", "Q1\tPlain\t0"};
-    QTest::newRow("number: empty lists all, by number") << "mnuFInvItem" << "" << all;
+    const QStringList all = {partHeader,
+                             QString(),
+                             "P*300\tSprocket's cap\t1.25",
+                             "P-100\tWidget 50% off\t2.5",
+                             "P_200\tGadget\t10",
+                             "Q1\tPlain\t0"};
+    QTest::newRow("number: empty lists all, by number") << "mnuFInvItem"
+                                                        << "" << all;
     QTest::newRow("number: underscore")
-        << "mnuFInvItem" << "_" << QStringList{partHeader, QString(), "P_200\tGadget\t10"};
-    QTest::newRow("number: star")
-        << "mnuFInvItem" << "*" << QStringList{partHeader, QString(), "P*300\tSprocket's cap\t1.25"};
-    QTest::newRow("number: no match")
-        << "mnuFInvItem" << "%" << QStringList{"No record found for that part number"};
-    QTest::newRow("description: empty lists all") << "mnuFInvDescp" << "" << all;
+        << "mnuFInvItem"
+        << "_" << QStringList{partHeader, QString(), "P_200\tGadget\t10"};
+    QTest::newRow("number: star") << "mnuFInvItem"
+                                  << "*"
+                                  << QStringList{partHeader, QString(),
+                                                 "P*300\tSprocket's cap\t1.25"};
+    QTest::newRow("number: no match") << "mnuFInvItem"
+                                      << "%" << QStringList{"No record found for that part number"};
+    QTest::newRow("description: empty lists all") << "mnuFInvDescp"
+                                                  << "" << all;
     QTest::newRow("description: percent")
-        << "mnuFInvDescp" << "%" << QStringList{partHeader, QString(), "P-100\tWidget 50% off\t2.5"};
+        << "mnuFInvDescp"
+        << "%" << QStringList{partHeader, QString(), "P-100\tWidget 50% off\t2.5"};
     QTest::newRow("description: quote")
-        << "mnuFInvDescp" << "'s"
-        << QStringList{partHeader, QString(), "P*300\tSprocket's cap\t1.25"};
+        << "mnuFInvDescp"
+        << "'s" << QStringList{partHeader, QString(), "P*300\tSprocket's cap\t1.25"};
     QTest::newRow("description: no match")
-        << "mnuFInvDescp" << "_" << QStringList{"No record found matching that description"};
+        << "mnuFInvDescp"
+        << "_" << QStringList{"No record found matching that description"};
 }
 
 void tst_Find::findPartMatchesTextLiterally()
@@ -372,8 +385,8 @@ void tst_Find::searchWindowLayout()
     QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
     const QRect room = m_main->mdiArea()->viewport()->rect();
-    QVERIFY2(qAbs(frame->geometry().center().x() - room.center().x()) <= 1
-                 && qAbs(frame->geometry().center().y() - room.center().y()) <= 1,
+    QVERIFY2(qAbs(frame->geometry().center().x() - room.center().x()) <= 1 &&
+                 qAbs(frame->geometry().center().y() - room.center().y()) <= 1,
              qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
                             .arg(frame->x())
                             .arg(frame->y())
@@ -391,8 +404,9 @@ void tst_Find::engineFailureIsReported()
     });
     trigger("mnuFCust");
     Database::setStatementHook(nullptr);
-    QVERIFY2(m_fx->messages().last().startsWith(QStringLiteral("The customers could not be searched.")),
-             qPrintable(m_fx->messages().last()));
+    QVERIFY2(
+        m_fx->messages().last().startsWith(QStringLiteral("The customers could not be searched.")),
+        qPrintable(m_fx->messages().last()));
     QVERIFY(!search());
 }
 

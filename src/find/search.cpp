@@ -65,6 +65,8 @@ void Search::addResults(Results which, const QStringList &lines)
 {
     QListWidget *l = list(which);
     l->addItems(lines);
+    // Nothing is chosen in a list of results, so no line is marked current.
+    l->setCurrentIndex(QModelIndex());
     l->setVisible(true);
     // The lists share one place; the one just filled must be the one seen.
     l->raise();

@@ -4,7 +4,14 @@
 #include "inventory/company.h"
 #include "inventory/inventory.h"
 
+#include "find/findcommands.h"
+#include "maintenance/backup.h"
+#include "maintenance/maintenancecommands.h"
+
 #include <QAction>
+#include <QPointer>
+
+#include <memory>
 
 void MDIIV::wireWindowCommands()
 {
@@ -39,6 +46,32 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Maintenance and find ----------------------------------------------
+    {
+        // Backup is a top-level window of its own, like About: one at a
+        // time, and it stays open after Exit until the user closes it.
+        auto backup = std::make_shared<QPointer<Backup>>();
+        connect(menuItem(QStringLiteral("munBack")), &QAction::triggered, this, [this, backup] {
+            if (!*backup)
+                *backup = new Backup(this);
+            (*backup)->show();
+            (*backup)->raise();
+            (*backup)->activateWindow();
+        });
+    }
+    connect(menuItem(QStringLiteral("mnuCompt")), &QAction::triggered, this,
+            &MaintenanceCommands::mnuCompt_Click);
+    connect(menuItem(QStringLiteral("mnuDelall")), &QAction::triggered, this,
+            &MaintenanceCommands::mnuDelall_Click);
+    connect(menuItem(QStringLiteral("mnuDelOne")), &QAction::triggered, this,
+            &MaintenanceCommands::mnuDelOne_Click);
+    connect(menuItem(QStringLiteral("mnuFCust")), &QAction::triggered, this,
+            [this] { FindCommands::mnuFCust_Click(this); });
+    connect(menuItem(QStringLiteral("mnuFInvItem")), &QAction::triggered, this,
+            [this] { FindCommands::mnuFInvItem_Click(this); });
+    connect(menuItem(QStringLiteral("mnuFInvDescp")), &QAction::triggered, this,
+            [this] { FindCommands::mnuFInvDescp_Click(this); });
+    connect(menuItem(QStringLiteral("mnuFInv")), &QAction::triggered, this,
+            [this] { FindCommands::mnuFInv_Click(this); });
 
     // (end of maintenance and find)
 }

@@ -28,8 +28,15 @@ void MessageService::install(MessageService *service)
 MessageService::Answer DialogMessageService::message(const QString &text, Buttons buttons,
                                                      Icon icon)
 {
+    return titledMessage(title(), text, buttons, icon);
+}
+
+MessageService::Answer DialogMessageService::titledMessage(const QString &title,
+                                                           const QString &text, Buttons buttons,
+                                                           Icon icon)
+{
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(title());
+    box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
     case Icon::None:
@@ -76,8 +83,11 @@ void show(const QString &text, MessageService::Icon icon)
     MessageService::instance().message(text, MessageService::Buttons::Ok, icon);
 }
 
-MessageService::Answer ask(const QString &text, MessageService::Icon icon)
+MessageService::Answer ask(const QString &text, MessageService::Icon icon, const QString &title)
 {
+    if (!title.isEmpty())
+        return MessageService::instance().titledMessage(title, text, MessageService::Buttons::YesNo,
+                                                        icon);
     return MessageService::instance().message(text, MessageService::Buttons::YesNo, icon);
 }
 

@@ -16,6 +16,13 @@ public:
 
     virtual ~MessageService() = default;
     virtual Answer message(const QString &text, Buttons buttons, Icon icon) = 0;
+    // A box with a title of its own instead of the program's.
+    virtual Answer titledMessage(const QString &title, const QString &text, Buttons buttons,
+                                 Icon icon)
+    {
+        Q_UNUSED(title);
+        return message(text, buttons, icon);
+    }
     // A prompt only, no title of its own, no default text; Cancel gives empty text.
     virtual QString input(const QString &prompt) = 0;
 
@@ -32,15 +39,18 @@ class DialogMessageService : public MessageService
 {
 public:
     Answer message(const QString &text, Buttons buttons, Icon icon) override;
+    Answer titledMessage(const QString &title, const QString &text, Buttons buttons,
+                         Icon icon) override;
     QString input(const QString &prompt) override;
 };
 
 namespace Messages {
 // OK only.
 void show(const QString &text, MessageService::Icon icon = MessageService::Icon::None);
-// Yes and No; the answer.
+// Yes and No; the answer. An empty title shows the program's.
 MessageService::Answer ask(const QString &text,
-                           MessageService::Icon icon = MessageService::Icon::None);
+                           MessageService::Icon icon = MessageService::Icon::None,
+                           const QString &title = QString());
 QString input(const QString &prompt);
 // A data-layer failure: says what could not be done and why.
 void showError(const QString &what, const DbError &error);

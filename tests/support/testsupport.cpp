@@ -21,6 +21,14 @@ MessageService::Answer ScriptedMessages::message(const QString &text, Buttons bu
     return a;
 }
 
+MessageService::Answer ScriptedMessages::titledMessage(const QString &title, const QString &text,
+                                                       Buttons buttons, Icon icon)
+{
+    const Answer a = message(text, buttons, icon);
+    m_shown.back().title = title;
+    return a;
+}
+
 QString ScriptedMessages::input(const QString &prompt)
 {
     m_prompts << prompt;

@@ -25,9 +25,12 @@ public:
         QString text;
         Buttons buttons;
         Icon icon;
+        QString title = MessageService::title();
     };
 
     Answer message(const QString &text, Buttons buttons, Icon icon) override;
+    Answer titledMessage(const QString &title, const QString &text, Buttons buttons,
+                         Icon icon) override;
     QString input(const QString &prompt) override;
 
     void answer(Answer a) { m_answers.push_back(a); }

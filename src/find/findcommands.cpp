@@ -1,0 +1,123 @@
+#include "find/findcommands.h"
+
+#include "app/mdiiv.h"
+#include "data/database.h"
+#include "data/findstore.h"
+#include "find/search.h"
+#include "forms_common/messageservice.h"
+
+namespace FindCommands {
+
+namespace {
+
+using Results = Search::Results;
+
+// The typed invoice number as a 32-bit whole number, converted as the file
+// converts a typed invoice number; nothing for empty text, Cancel, text that
+// is not a number, or a number too large.
+std::optional<qint32> invoiceNumber(const QString &text)
+{
+    const auto value =
+        convertTextForField(QStringLiteral("ARINVOICE"), QStringLiteral("CustInv"), text);
+    if (const auto *n = value ? std::get_if<qint64>(&value->get()) : nullptr)
+        return qint32(*n);
+    return std::nullopt;
+}
+
+QStringList joined(const std::vector<FindStore::Row> &rows)
+{
+    QStringList lines;
+    for (const FindStore::Row &row : rows)
+        lines << row.join(QLatin1Char('\t'));
+    return lines;
+}
+
+void showResults(MDIIV *main, Results which, const QStringList &lines)
+{
+    main->showChild<Search>()->addResults(which, lines);
+}
+
+// The part searches: a no-match line instead of the header when nothing matches.
+void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
+               std::vector<FindStore::Row> (*search)(const QString &))
+{
+    const QString text = Messages::input(prompt);
+    std::vector<FindStore::Row> rows;
+    try {
+        rows = search(text);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The inventory items could not be searched."), e);
+        return;
+    }
+    if (rows.empty()) {
+        showResults(main, Results::Parts, {noMatch});
+        return;
+    }
+    showResults(main, Results::Parts,
+                QStringList{QStringLiteral("Part #\tDescription\tPrice"), QString()} +
+                    joined(rows));
+}
+
+} // namespace
+
+void mnuFCust_Click(MDIIV *main)
+{
+    const QString text = Messages::input(QStringLiteral(
+        "Please enter the Customer's Name.\nLeaving the box empty will list all customers"));
+    std::vector<FindStore::Row> rows;
+    try {
+        rows = FindStore::customersByName(text);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The customers could not be searched."), e);
+        return;
+    }
+    showResults(
+        main, Results::Customers,
+        QStringList{QStringLiteral("CustID\tCustomer Name\tAddress\tCity\tState\tZip\tPhone"),
+                    QString()} +
+            joined(rows));
+}
+
+void mnuFInvItem_Click(MDIIV *main)
+{
+    findParts(main,
+              QStringLiteral("Please enter the Part Number.\n"
+                             "Leaving the box empty will list all Part Numbers."),
+              QStringLiteral("No record found for that part number"), &FindStore::partsByNumber);
+}
+
+void mnuFInvDescp_Click(MDIIV *main)
+{
+    findParts(main,
+              QStringLiteral("Please enter Part Description.\n"
+                             "Leaving the box empty will list all Part Numbers."),
+              QStringLiteral("No record found matching that description"),
+              &FindStore::partsByDescription);
+}
+
+void mnuFInv_Click(MDIIV *main)
+{
+    const auto number = invoiceNumber(
+        Messages::input(QStringLiteral("Please enter the Invoice number you wish to find.")));
+    if (!number) {
+        Messages::show(QStringLiteral("Unable to search, no Invoice number was entered."));
+        return;
+    }
+    std::optional<FindStore::Row> found;
+    try {
+        found = FindStore::invoice(*number);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The invoice could not be searched."), e);
+        return;
+    }
+    if (!found) {
+        showResults(main, Results::Invoices,
+                    {QStringLiteral("No record found for that Invoice number")});
+        return;
+    }
+    showResults(main, Results::Invoices,
+                {QStringLiteral("Invoice #\tCustID\tCustomer Name\tTotal\tPay Date"), QString(),
+                 found->join(QLatin1Char('\t'))});
+}
+
+} // namespace FindCommands

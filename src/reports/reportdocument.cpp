@@ -420,12 +420,15 @@ void ReportDocument::step()
     const int level = m_hasPrev ? changedLevel(*row) : 0;
     if (m_hasPrev)
         closeGroups(level);
-    m_context = row;
     const int groups = int(m_def.groups.size());
     if (m_breakPending) {
+        // The finished page's footer still shows the group that ended on it.
         m_breakPending = false;
-        newPage();
+        closePage();
+        m_context = row;
+        openPage();
     }
+    m_context = row;
     // A group header stays with its first row.
     qreal need = m_def.details.height;
     for (int i = level; i < groups; ++i)

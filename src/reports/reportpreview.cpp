@@ -88,6 +88,7 @@ QAction *ReportPreview::addCommand(const QString &name, const QString &text, con
 {
     QAction *a = m_bar->addAction(text);
     a->setObjectName(name);
+    a->setIconText(text); // keeps the "..." of the dialog commands on the button
     a->setToolTip(tip);
     return a;
 }
@@ -193,7 +194,9 @@ qreal ReportPreview::effectiveDpi() const
     if (m_zoom > 0)
         return logicalDpiX() * m_zoom;
     // Page width: the page and its border fill the visible width.
-    const int room = std::max(200, m_scroll->viewport()->width() - 40);
+    // Room for the scroll bar too, so the page never needs a sideways scroll.
+    const int room =
+        std::max(200, m_scroll->width() - 48 - m_scroll->verticalScrollBar()->sizeHint().width());
     return std::max(24.0, room * 72.0 / m_doc->pageSize().width());
 }
 

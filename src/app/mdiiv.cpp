@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/programdir.h"
 #include "forms_common/formutils.h"
+#include "reports/reportcontrol.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -119,6 +120,8 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
         panel->setContentsMargins(6, 0, 6, 0);
         statusBar()->addPermanentWidget(panel, panel == m_panels[0] ? 1 : 0);
     }
+
+    m_report1 = new ReportControl(this);
 
     buildMenus();
     MDIForm_Load();

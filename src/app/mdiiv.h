@@ -10,6 +10,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class ReportControl;
 
 // The main window: a multiple-document frame whose menus open the
 // program's windows or carry out whole tasks.
@@ -40,6 +41,9 @@ public:
     // The open window of a kind, or nullptr.
     QWidget *child(const QString &kind) const;
 
+    // The report control `Report1` every printing command uses.
+    ReportControl *report1() const { return m_report1; }
+
     // Refills the window list under "&Windows" (also done when the menu opens).
     void updateWindowList();
 
@@ -66,4 +70,5 @@ private:
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
     QPointer<QWidget> m_about;
     QPointer<QWidget> m_help;
+    ReportControl *m_report1 = nullptr;
 };

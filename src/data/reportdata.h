@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+// The reads a report makes. A report definition gives the pieces of its
+// query; the selection formula arrives as a condition with bound values.
+// The selection is taken once, as a list of record keys in report order, so
+// the report shows the records that matched when it was run; the rows of
+// those records are read by key, in chunks, as pages are laid out.
+namespace ReportData {
+
+// A value as the file holds it: nothing, a whole number (also money in
+// ten-thousandths and flags), a real number or a text (also ISO dates).
+using Value = std::variant<std::monostate, qint64, double, QString>;
+
+struct QueryParts
+{
+    QString select;      // the columns of a report row
+    QString from;        // tables and joins of a report row
+    QString masterFrom;  // tables the records are selected from (default: from)
+    QString where;       // fixed condition of the report, may be empty
+    QString orderBy;     // report order of the records
+    QString detailOrder; // order of the rows within one record, may be empty
+    QString key;         // the column that names one record, e.g. ARINVOICE.CustInv
+};
+
+struct Column
+{
+    QString name;
+    QString
+        declaredType; // the field's type in the file (CURRENCY, DATE ...), empty for expressions
+};
+
+struct RowSet
+{
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+// Opens a report's database. Unlike Database::open, a missing file is an
+// error (a report never creates an empty file in place of the user's data).
+Database openForReport(const QString &path, const QString &password);
+
+// The keys of the selected records, in report order. `filter` is the
+// selection formula's condition (empty: every record), ANDed with the
+// definition's own condition.
+std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
+                              const Params &filterParams);
+
+// The rows of the given records, in report order (the keys must be
+// consecutive in the order selectKeys gave them). An empty key list gives
+// the columns and no rows.
+RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys);
+
+// A small query run once per report, such as the company's own row.
+RowSet fetchAll(Database &db, const QString &select, const QString &from);
+
+} // namespace ReportData

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "reports/reportdefinition.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Laid-out pages: positioned texts, lines and boxes in points from the
+// paper's top left corner. No widgets and no painting here, so tests read
+// what a report shows straight from its pages.
+namespace Report {
+
+struct PageItem
+{
+    enum class Kind { Text, Line, Box };
+    Kind kind = Kind::Text;
+    QRectF rect; // a line runs from topLeft to bottomRight
+    QString text;
+    Font font;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool wrap = false;
+    qreal lineWidth = 0.5;
+    int fillGray = -1;
+    bool frame = true;
+    QString name; // the definition item's name (usually its column)
+    QString band; // "details", "pageHeader", "group:customer:footer" ...
+};
+
+struct Page
+{
+    int number = 0; // 1-based
+    QSizeF size;
+    std::vector<PageItem> items;
+
+    // The texts of the items with this name, top to bottom as laid out;
+    // an empty band matches every band.
+    QStringList texts(const QString &name, const QString &band = QString()) const;
+    // Every text on the page, in layout order.
+    QStringList allTexts() const;
+};
+
+} // namespace Report

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Report {
+class ReportDocument;
+}
+
+// The report control `Report1` of the main window, used by every command
+// that prints. Callers set its properties and then Action = 1, which reads
+// the database, lays out the report and shows it in a preview window. The
+// control keeps every property between reports: a caller that does not set
+// one gets the previous report's value.
+class ReportControl : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ReportFileName READ ReportFileName WRITE setReportFileName)
+    Q_PROPERTY(QString Connect READ Connect WRITE setConnect)
+    Q_PROPERTY(QString SelectionFormula READ SelectionFormula WRITE setSelectionFormula)
+    Q_PROPERTY(QString WindowTitle READ WindowTitle WRITE setWindowTitle)
+    Q_PROPERTY(int WindowState READ WindowState WRITE setWindowState)
+    Q_PROPERTY(int Action READ Action WRITE setAction)
+public:
+    explicit ReportControl(QObject *parent = nullptr);
+    ~ReportControl() override;
+
+    QString ReportFileName() const { return m_reportFileName; }
+    void setReportFileName(const QString &path) { m_reportFileName = path; }
+    // ";PWD=password;"
+    QString Connect() const { return m_connect; }
+    void setConnect(const QString &connect) { m_connect = connect; }
+    QString DataFiles(int index) const;
+    void setDataFiles(int index, const QString &path);
+    QString SelectionFormula() const { return m_selectionFormula; }
+    void setSelectionFormula(const QString &formula) { m_selectionFormula = formula; }
+    QString WindowTitle() const { return m_windowTitle; }
+    void setWindowTitle(const QString &title) { m_windowTitle = title; }
+    // 0 normal, 1 minimized, 2 maximized.
+    int WindowState() const { return m_windowState; }
+    void setWindowState(int state) { m_windowState = state; }
+    int Action() const { return m_action; }
+    // 1: produce the report and show it. A failure (missing file, bad
+    // formula, database error) is told to the user in a message.
+    void setAction(int action);
+
+    // Produces the report with the current properties; true when it was
+    // shown. Setting Action = 1 does this.
+    bool run();
+
+    // The password part of a Connect text (";PWD=...;"), empty when none.
+    static QString passwordOf(const QString &connect);
+
+    // Where a produced report goes. The default opens the preview window;
+    // tests install their own so no window opens.
+    using ShowHandler = std::function<void(std::shared_ptr<Report::ReportDocument> doc,
+                                           const QString &title, int windowState)>;
+    void setShowHandler(ShowHandler handler) { m_show = std::move(handler); }
+    // The day the report runs as of (aging, printed date); today when unset.
+    void setToday(QDate today) { m_today = today; }
+
+    // The preview windows this control has opened and that are still open.
+    QList<QWidget *> previews() const;
+
+private:
+    void showPreview(std::shared_ptr<Report::ReportDocument> doc, const QString &title, int state);
+
+    QString m_reportFileName;
+    QString m_connect;
+    QStringList m_dataFiles;
+    QString m_selectionFormula;
+    QString m_windowTitle;
+    int m_windowState = 0;
+    int m_action = 0;
+    QDate m_today;
+    ShowHandler m_show;
+    QList<QPointer<QWidget>> m_previews;
+};

@@ -1,0 +1,300 @@
+#include "reports/reportdefinition.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Report {
+
+namespace {
+
+// A problem inside the file; the caller adds the file's name.
+struct FileProblem
+{
+    QString what;
+};
+
+[[noreturn]] void problem(const QString &what)
+{
+    throw FileProblem{what};
+}
+
+qreal number(const QJsonObject &o, const char *key, qreal fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isDouble())
+        problem(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
+    return v.toDouble();
+}
+
+QString text(const QJsonObject &o, const char *key, const QString &fallback = QString())
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (v.isString())
+        return v.toString();
+    // Long SQL reads better as a list of lines.
+    if (v.isArray()) {
+        QStringList parts;
+        for (const QJsonValue &p : v.toArray())
+            parts << p.toString();
+        return parts.join(u' ');
+    }
+    problem(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
+}
+
+bool flag(const QJsonObject &o, const char *key, bool fallback)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isBool())
+        problem(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
+    return v.toBool();
+}
+
+Format format(const QString &name)
+{
+    static const QHash<QString, Format> formats{
+        {QStringLiteral(""), Format::Auto},         {QStringLiteral("auto"), Format::Auto},
+        {QStringLiteral("text"), Format::Text},     {QStringLiteral("money"), Format::Money},
+        {QStringLiteral("date"), Format::Date},     {QStringLiteral("integer"), Format::Integer},
+        {QStringLiteral("number"), Format::Number}, {QStringLiteral("yesno"), Format::YesNo},
+    };
+    const auto it = formats.find(name.toLower());
+    if (it == formats.end())
+        problem(QStringLiteral("the format \"%1\" is not known").arg(name));
+    return *it;
+}
+
+Font font(const QJsonObject &o, const Font &base)
+{
+    Font f = base;
+    const QJsonObject inner = o.value(QLatin1String("font")).toObject();
+    for (const QJsonObject *src : {&inner, &o}) {
+        f.family = text(*src, "family", f.family);
+        f.size = number(*src, "size", f.size);
+        f.bold = flag(*src, "bold", f.bold);
+        f.italic = flag(*src, "italic", f.italic);
+    }
+    return f;
+}
+
+Item item(const QJsonObject &o, const Font &base)
+{
+    static const QHash<QString, Item::Kind> kinds{
+        {QStringLiteral("text"), Item::Kind::Text}, {QStringLiteral("field"), Item::Kind::Field},
+        {QStringLiteral("sum"), Item::Kind::Sum},   {QStringLiteral("count"), Item::Kind::Count},
+        {QStringLiteral("line"), Item::Kind::Line}, {QStringLiteral("box"), Item::Kind::Box},
+    };
+    const QString type = text(o, "type", QStringLiteral("text"));
+    if (!kinds.contains(type))
+        problem(QStringLiteral("the item type \"%1\" is not known").arg(type));
+    Item it;
+    it.kind = kinds.value(type);
+    const qreal x = number(o, "x", 0), y = number(o, "y", 0);
+    if (it.kind == Item::Kind::Line) {
+        const qreal w = number(o, "w", 0);
+        it.rect = QRectF(QPointF(x, y), QPointF(number(o, "x2", x + w), number(o, "y2", y)));
+    } else {
+        it.rect = QRectF(x, y, number(o, "w", 100), number(o, "h", 12));
+    }
+    it.text = text(o, "text");
+    it.field = text(o, "field");
+    it.per = text(o, "per");
+    it.name = text(o, "name", it.field);
+    it.format = format(text(o, "format"));
+    it.font = font(o, base);
+    const QString align = text(o, "align", QStringLiteral("left"));
+    if (align == u"left")
+        it.align = Qt::AlignLeft | Qt::AlignVCenter;
+    else if (align == u"right")
+        it.align = Qt::AlignRight | Qt::AlignVCenter;
+    else if (align == u"center")
+        it.align = Qt::AlignHCenter | Qt::AlignVCenter;
+    else
+        problem(QStringLiteral("the alignment \"%1\" is not left, right or center").arg(align));
+    it.wrap = flag(o, "wrap", false);
+    if (it.wrap)
+        it.align = (it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    it.blankIfZero = flag(o, "blankIfZero", false);
+    it.lineWidth = number(o, "lineWidth", 0.5);
+    it.fillGray = int(number(o, "fill", -1));
+    it.frame = flag(o, "frame", true);
+    if ((it.kind == Item::Kind::Field || it.kind == Item::Kind::Sum) && it.field.isEmpty())
+        problem(QStringLiteral("a %1 item needs a \"field\"").arg(type));
+    return it;
+}
+
+Band band(const QJsonObject &parent, const char *key, const Font &base)
+{
+    Band b;
+    const QJsonValue v = parent.value(QLatin1String(key));
+    if (v.isUndefined())
+        return b;
+    if (!v.isObject())
+        problem(QStringLiteral("the band \"%1\" must be an object").arg(QLatin1String(key)));
+    const QJsonObject o = v.toObject();
+    b.present = true;
+    b.height = number(o, "height", 14);
+    b.visibleIf = text(o, "visibleIf");
+    const QJsonArray items = o.value(QLatin1String("items")).toArray();
+    for (int i = 0; i < items.size(); ++i) {
+        try {
+            b.items.push_back(item(items.at(i).toObject(), base));
+        } catch (const FileProblem &p) {
+            problem(QStringLiteral("in the band \"%1\", item %2: %3")
+                        .arg(QLatin1String(key), QString::number(i + 1), p.what));
+        }
+    }
+    return b;
+}
+
+QSizeF pageSize(const QJsonObject &page)
+{
+    const QJsonValue size = page.value(QLatin1String("size"));
+    QSizeF s(612, 792);
+    if (size.isArray() && size.toArray().size() == 2)
+        s = QSizeF(size.toArray().at(0).toDouble(), size.toArray().at(1).toDouble());
+    else if (size.toString(QStringLiteral("Letter")) == u"A4")
+        s = QSizeF(595.28, 841.89);
+    else if (size.toString(QStringLiteral("Letter")) != u"Letter")
+        problem(QStringLiteral("the page size must be \"Letter\", \"A4\" or [width, height]"));
+    if (text(page, "orientation", QStringLiteral("portrait")) == u"landscape")
+        s.transpose();
+    return s;
+}
+
+Definition parse(const QJsonObject &root, const QString &path)
+{
+    Definition d;
+    d.path = path;
+    const QJsonObject page = root.value(QLatin1String("page")).toObject();
+    d.pageSize = pageSize(page);
+    const QJsonArray m = page.value(QLatin1String("margins")).toArray();
+    if (m.size() == 4)
+        d.margins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
+    d.font = font(root, d.font);
+
+    const QJsonObject q = root.value(QLatin1String("query")).toObject();
+    d.query.select = text(q, "select");
+    d.query.from = text(q, "from");
+    d.query.masterFrom = text(q, "masterFrom");
+    d.query.where = text(q, "where");
+    d.query.orderBy = text(q, "orderBy");
+    d.query.detailOrder = text(q, "detailOrder");
+    d.query.key = text(q, "key");
+    if (d.query.select.isEmpty() || d.query.from.isEmpty() || d.query.key.isEmpty())
+        problem(QStringLiteral("the query needs \"select\", \"from\" and \"key\""));
+
+    const QJsonObject globals = root.value(QLatin1String("globals")).toObject();
+    d.globalsSelect = text(globals, "select");
+    d.globalsFrom = text(globals, "from");
+
+    const QJsonObject columns = root.value(QLatin1String("columns")).toObject();
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        d.columnFormats.insert(it.key().toLower(), format(it.value().toString()));
+
+    if (root.contains(QLatin1String("aging"))) {
+        const QJsonObject a = root.value(QLatin1String("aging")).toObject();
+        Aging aging;
+        aging.date = text(a, "date");
+        aging.amount = text(a, "amount");
+        for (const QJsonValue &b : a.value(QLatin1String("buckets")).toArray()) {
+            const QJsonObject bo = b.toObject();
+            aging.buckets.push_back(
+                {text(bo, "name"), int(number(bo, "from", 0)), int(number(bo, "to", -1))});
+            d.columnFormats.insert(aging.buckets.back().name.toLower(), Format::Money);
+        }
+        if (aging.date.isEmpty() || aging.amount.isEmpty() || aging.buckets.empty())
+            problem(QStringLiteral("the aging needs \"date\", \"amount\" and \"buckets\""));
+        d.aging = aging;
+    }
+
+    if (root.contains(QLatin1String("labels"))) {
+        const QJsonObject l = root.value(QLatin1String("labels")).toObject();
+        Labels labels;
+        labels.across = int(number(l, "across", 3));
+        labels.down = int(number(l, "down", 10));
+        labels.left = number(l, "left", 0);
+        labels.top = number(l, "top", 0);
+        labels.width = number(l, "width", 189);
+        labels.height = number(l, "height", 72);
+        labels.hgap = number(l, "hgap", 0);
+        labels.vgap = number(l, "vgap", 0);
+        if (labels.across < 1 || labels.down < 1)
+            problem(QStringLiteral("labels need at least one across and one down"));
+        d.labels = labels;
+    }
+
+    d.reportHeader = band(root, "reportHeader", d.font);
+    d.pageHeader = band(root, "pageHeader", d.font);
+    d.details = band(root, "details", d.font);
+    d.pageFooter = band(root, "pageFooter", d.font);
+    d.reportFooter = band(root, "reportFooter", d.font);
+    d.emptyText = text(root, "emptyText", d.emptyText);
+
+    for (const QJsonValue &gv : root.value(QLatin1String("groups")).toArray()) {
+        const QJsonObject g = gv.toObject();
+        Group group;
+        group.name = text(g, "name");
+        group.by = text(g, "by");
+        if (group.name.isEmpty() || group.by.isEmpty())
+            problem(QStringLiteral("a group needs a \"name\" and a \"by\" column"));
+        group.header = band(g, "header", d.font);
+        group.footer = band(g, "footer", d.font);
+        group.newPageAfter = flag(g, "newPageAfter", false);
+        group.repeatHeader = flag(g, "repeatHeader", false);
+        d.groups.push_back(group);
+    }
+    if (!d.details.present)
+        problem(QStringLiteral("the \"details\" band is missing"));
+    const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom() -
+                       d.pageHeader.height - d.pageFooter.height;
+    if (!d.labels && body < d.details.height)
+        problem(QStringLiteral("the page leaves no room for the details"));
+    return d;
+}
+
+int lineOf(const QByteArray &bytes, int offset)
+{
+    return int(bytes.left(offset).count('\n')) + 1;
+}
+
+} // namespace
+
+Definition loadDefinition(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.exists())
+        throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
+                              .arg(shown, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw ReportError(
+            QStringLiteral("The report file %1 is not a valid report definition: "
+                           "line %2: %3.")
+                .arg(shown, QString::number(lineOf(bytes, error.offset)), error.errorString()));
+    }
+    if (!doc.isObject())
+        throw ReportError(
+            QStringLiteral("The report file %1 is not a valid report definition.").arg(shown));
+    try {
+        return parse(doc.object(), path);
+    } catch (const FileProblem &p) {
+        throw ReportError(QStringLiteral("The report file %1 is not a valid report definition: %2.")
+                              .arg(shown, p.what));
+    }
+}
+
+} // namespace Report

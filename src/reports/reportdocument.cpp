@@ -1,0 +1,679 @@
+#include "reports/reportdocument.h"
+
+#include "data/dates.h"
+#include "reports/selectionformula.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace Report {
+
+namespace {
+
+// Up to this many records are read at once when the report runs, so an
+// ordinary report shows the data exactly as it stood then. Longer reports
+// read their rows in chunks as their pages are laid out.
+constexpr size_t ReadAllLimit = 2000;
+constexpr size_t ChunkSize = 500;
+
+using ReportData::Value;
+
+bool isEmptyValue(const Value &v)
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return true;
+    if (const auto *s = std::get_if<QString>(&v))
+        return s->trimmed().isEmpty();
+    return false;
+}
+
+// Keys compare with trailing blanks ignored, as the file compares them.
+bool sameValue(const Value &a, const Value &b)
+{
+    const auto *sa = std::get_if<QString>(&a);
+    const auto *sb = std::get_if<QString>(&b);
+    if (sa && sb) {
+        QStringView va(*sa), vb(*sb);
+        while (va.endsWith(u' '))
+            va.chop(1);
+        while (vb.endsWith(u' '))
+            vb.chop(1);
+        return va == vb;
+    }
+    return a == b;
+}
+
+} // namespace
+
+struct ReportDocument::Piece
+{
+    QString literal;
+    int column = -1;
+    int global = -1;
+    int special = 0; // 1 page, 2 today, 3 title
+    Format format = Format::Auto;
+};
+
+struct ReportDocument::Compiled
+{
+    int column = -1;
+    int global = -1;
+    Format format = Format::Auto;
+    int aggregate = -1;
+    int scope = 0;
+    std::vector<Piece> pieces;
+};
+
+QStringList Page::texts(const QString &name, const QString &band) const
+{
+    QStringList out;
+    for (const PageItem &i : items) {
+        if (i.kind == PageItem::Kind::Text && i.name == name && (band.isEmpty() || i.band == band))
+            out << i.text;
+    }
+    return out;
+}
+
+QStringList Page::allTexts() const
+{
+    QStringList out;
+    for (const PageItem &i : items) {
+        if (i.kind == PageItem::Kind::Text && !i.text.isEmpty())
+            out << i.text;
+    }
+    return out;
+}
+
+ReportDocument::ReportDocument(Request request, Definition def)
+    : m_request(std::move(request)), m_def(std::move(def))
+{
+}
+
+ReportDocument::~ReportDocument() = default;
+
+std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
+{
+    Definition def = loadDefinition(request.reportFile);
+    const SelectionFormula formula = SelectionFormula::parse(request.formula);
+    if (!formula.isValid())
+        throw ReportError(formula.errorMessage());
+    const QString master = def.query.masterFrom.isEmpty() ? def.query.from : def.query.masterFrom;
+    for (const QString &table : formula.tables()) {
+        const QRegularExpression named(QStringLiteral("\\b") + table + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (!named.match(master).hasMatch()) {
+            throw ReportError(
+                QStringLiteral("The selection formula %1 cannot be used with the "
+                               "report %2: the report does not read the table %3.")
+                    .arg(formula.text(), QFileInfo(request.reportFile).fileName(), table));
+        }
+    }
+
+    std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
+    Database db = ReportData::openForReport(request.dataFile, request.password);
+    const ReportData::QueryParts &q = doc->m_def.query;
+    doc->m_keys = ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params());
+    if (!doc->m_def.globalsSelect.isEmpty()) {
+        ReportData::RowSet g =
+            ReportData::fetchAll(db, doc->m_def.globalsSelect, doc->m_def.globalsFrom);
+        for (size_t i = 0; i < g.columns.size(); ++i)
+            doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
+        doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
+    }
+    // The first rows now: they give the columns, and a short report is read whole.
+    const size_t first = doc->m_keys.size() <= ReadAllLimit ? doc->m_keys.size() : ChunkSize;
+    const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
+    ReportData::RowSet set = ReportData::fetchRows(db, q, keys);
+    doc->m_nextKey = first;
+    doc->takeColumns(set);
+    doc->compile();
+    doc->appendRows(std::move(set));
+    return doc;
+}
+
+void ReportDocument::takeColumns(const ReportData::RowSet &set)
+{
+    m_columns = set.columns;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const QString key = m_columns[i].name.toLower();
+        if (!m_columnIndex.contains(key))
+            m_columnIndex.insert(key, int(i));
+    }
+    if (m_def.aging) {
+        m_agingDate = columnIndex(m_def.aging->date);
+        m_agingAmount = columnIndex(m_def.aging->amount);
+        m_agingFirst = int(m_columns.size());
+        for (const Aging::Bucket &b : m_def.aging->buckets) {
+            m_columnIndex.insert(b.name.toLower(), int(m_columns.size()));
+            m_columns.push_back({b.name, QStringLiteral("CURRENCY")});
+        }
+    }
+}
+
+void ReportDocument::appendRows(ReportData::RowSet &&set)
+{
+    m_chunk = std::move(set.rows);
+    m_chunkPos = 0;
+    if (!m_def.aging)
+        return;
+    // Each bucket column holds the amount when the record's age falls in it.
+    const auto &buckets = m_def.aging->buckets;
+    for (Row &row : m_chunk) {
+        const Value &dv = row[size_t(m_agingDate)];
+        const auto *iso = std::get_if<QString>(&dv);
+        const auto date = iso ? Dates::fromIso(*iso) : std::nullopt;
+        // An invoice without a date counts as current.
+        const qint64 age = date ? date->daysTo(m_request.today) : 0;
+        const Value amount = row[size_t(m_agingAmount)];
+        for (const Aging::Bucket &b : buckets) {
+            const bool in = (age >= b.from || &b == &buckets.front()) && (b.to < 0 || age <= b.to);
+            row.push_back(in ? amount : Value(qint64(0)));
+        }
+    }
+}
+
+int ReportDocument::columnIndex(const QString &name) const
+{
+    const int i = m_columnIndex.value(name.toLower(), -1);
+    if (i < 0 && m_globalIndex.value(name.toLower(), -1) < 0) {
+        throw ReportError(QStringLiteral("The report file %1 is not a valid report definition: it "
+                                         "uses the column %2, which its query does not give.")
+                              .arg(QDir::toNativeSeparators(m_def.path), name));
+    }
+    return i;
+}
+
+int ReportDocument::globalIndex(const QString &name) const
+{
+    return m_globalIndex.value(name.toLower(), -1);
+}
+
+Format ReportDocument::columnFormat(int column) const
+{
+    if (column < 0)
+        return Format::Text;
+    const auto it = m_def.columnFormats.find(m_columns[size_t(column)].name.toLower());
+    if (it != m_def.columnFormats.end())
+        return *it;
+    const QString &decl = m_columns[size_t(column)].declaredType;
+    if (decl == u"CURRENCY")
+        return Format::Money;
+    if (decl == u"DATE")
+        return Format::Date;
+    if (decl == u"BOOLEAN")
+        return Format::YesNo;
+    if (decl == u"INTEGER")
+        return Format::Integer;
+    if (decl == u"DOUBLE")
+        return Format::Number;
+    return Format::Text;
+}
+
+void ReportDocument::compile()
+{
+    const int reportScope = int(m_def.groups.size());
+    for (const Group &g : m_def.groups)
+        m_groupColumn.push_back(columnIndex(g.by));
+    compileBand(m_def.reportHeader, reportScope);
+    compileBand(m_def.pageHeader, reportScope);
+    compileBand(m_def.details, reportScope);
+    compileBand(m_def.pageFooter, reportScope);
+    compileBand(m_def.reportFooter, reportScope);
+    for (size_t i = 0; i < m_def.groups.size(); ++i) {
+        compileBand(m_def.groups[i].header, int(i));
+        compileBand(m_def.groups[i].footer, int(i));
+    }
+    m_acc.assign(size_t(reportScope) + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+void ReportDocument::compileBand(const Band &band, int scope)
+{
+    if (!band.visibleIf.isEmpty())
+        m_visibleIf.insert(&band, columnIndex(band.visibleIf));
+    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    for (const Item &item : band.items) {
+        auto c = std::make_shared<Compiled>();
+        c->scope = scope;
+        switch (item.kind) {
+        case Item::Kind::Text: {
+            qsizetype at = 0;
+            auto it = marker.globalMatch(item.text);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                if (m.capturedStart() > at)
+                    c->pieces.push_back({item.text.mid(at, m.capturedStart() - at)});
+                Piece p;
+                const QString name = m.captured(1);
+                if (name == u"page")
+                    p.special = 1;
+                else if (name == u"today")
+                    p.special = 2;
+                else if (name == u"title")
+                    p.special = 3;
+                else {
+                    p.column = columnIndex(name);
+                    p.global = globalIndex(name);
+                    p.format = p.column >= 0 ? columnFormat(p.column) : Format::Text;
+                }
+                c->pieces.push_back(p);
+                at = m.capturedEnd();
+            }
+            if (at < item.text.size())
+                c->pieces.push_back({item.text.mid(at)});
+            break;
+        }
+        case Item::Kind::Field:
+            c->column = columnIndex(item.field);
+            c->global = globalIndex(item.field);
+            c->format = item.format != Format::Auto
+                            ? item.format
+                            : (c->column >= 0 ? columnFormat(c->column) : Format::Text);
+            break;
+        case Item::Kind::Sum:
+        case Item::Kind::Count: {
+            Aggregate a;
+            a.kind = item.kind;
+            a.column = item.field.isEmpty() ? -1 : columnIndex(item.field);
+            if (item.field.size() && a.column < 0)
+                throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                                 "definition: it adds up %2, which is not a "
+                                                 "column of its query.")
+                                      .arg(QDir::toNativeSeparators(m_def.path), item.field));
+            a.perLevel = -1;
+            if (!item.per.isEmpty()) {
+                for (size_t g = 0; g < m_def.groups.size(); ++g) {
+                    if (m_def.groups[g].name == item.per)
+                        a.perLevel = int(g);
+                }
+                if (a.perLevel < 0)
+                    throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                                     "definition: there is no group named %2.")
+                                          .arg(QDir::toNativeSeparators(m_def.path), item.per));
+            }
+            a.format = item.kind == Item::Kind::Count ? Format::Integer : columnFormat(a.column);
+            c->format = item.format != Format::Auto ? item.format : a.format;
+            c->aggregate = int(m_aggregates.size());
+            m_aggregates.push_back(a);
+            break;
+        }
+        case Item::Kind::Line:
+        case Item::Kind::Box:
+            break;
+        }
+        m_compiled.insert(&item, c);
+    }
+}
+
+QString ReportDocument::formatValue(const Value &v, Format f) const
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return QString();
+    const auto *n = std::get_if<qint64>(&v);
+    const auto *d = std::get_if<double>(&v);
+    const auto *s = std::get_if<QString>(&v);
+    switch (f) {
+    case Format::Money:
+        if (n)
+            return Money::fromRaw(*n).toFixed2();
+        if (d)
+            return Money::fromDouble(*d).value_or(Money()).toFixed2();
+        return s ? Money::parse(*s).value_or(Money()).toFixed2() : QString();
+    case Format::Date:
+        if (s) {
+            const auto date = Dates::fromIso(*s);
+            return date ? Dates::toText(*date) : *s;
+        }
+        return QString();
+    case Format::YesNo:
+        return (n ? *n != 0 : d ? *d != 0 : false) ? QStringLiteral("Yes") : QStringLiteral("No");
+    case Format::Integer:
+        if (d)
+            return QString::number(qint64(std::llround(*d)));
+        break;
+    case Format::Number:
+        if (d)
+            return QString::number(*d, 'g', 12);
+        break;
+    case Format::Auto:
+    case Format::Text:
+        break;
+    }
+    if (n)
+        return QString::number(*n);
+    if (d)
+        return QString::number(*d, 'g', 12);
+    return *s;
+}
+
+// ---------------------------------------------------------------- rows
+
+const ReportDocument::Row *ReportDocument::nextRow()
+{
+    while (m_chunkPos >= m_chunk.size()) {
+        if (m_nextKey >= m_keys.size())
+            return nullptr;
+        const size_t n = std::min(ChunkSize, m_keys.size() - m_nextKey);
+        const std::vector<Value> keys(m_keys.begin() + qsizetype(m_nextKey),
+                                      m_keys.begin() + qsizetype(m_nextKey + n));
+        Database db = ReportData::openForReport(m_request.dataFile, m_request.password);
+        appendRows(ReportData::fetchRows(db, m_def.query, keys));
+        m_nextKey += n;
+    }
+    return &m_chunk[m_chunkPos++];
+}
+
+// --------------------------------------------------------------- layout
+
+const Page *ReportDocument::page(int index)
+{
+    while (int(m_pages.size()) <= index && !m_done)
+        step();
+    return index >= 0 && index < int(m_pages.size()) ? &m_pages[size_t(index)] : nullptr;
+}
+
+int ReportDocument::pageCount()
+{
+    while (!m_done)
+        step();
+    return int(m_pages.size());
+}
+
+qreal ReportDocument::bodyBottom() const
+{
+    return m_def.pageSize.height() - m_def.margins.bottom() -
+           (m_def.pageFooter.present ? m_def.pageFooter.height : 0);
+}
+
+void ReportDocument::step()
+{
+    if (!m_started) {
+        m_started = true;
+        openPage();
+        placeBand(m_def.reportHeader, QStringLiteral("reportHeader"), nullptr);
+    }
+    const Row *row = nextRow();
+    if (!row) {
+        finish();
+        return;
+    }
+
+    if (m_def.labels) {
+        const Labels &l = *m_def.labels;
+        if (m_labelIndex == l.across * l.down) {
+            newPage();
+            m_labelIndex = 0;
+        }
+        const int col = m_labelIndex % l.across;
+        const int line = m_labelIndex / l.across;
+        emitItems(m_def.details, QStringLiteral("details"),
+                  QPointF(l.left + col * (l.width + l.hgap), l.top + line * (l.height + l.vgap)),
+                  row);
+        ++m_labelIndex;
+        accumulate(*row, 0);
+        m_hasPrev = true;
+        return;
+    }
+
+    const int level = m_hasPrev ? changedLevel(*row) : 0;
+    if (m_hasPrev)
+        closeGroups(level);
+    const int groups = int(m_def.groups.size());
+    if (m_breakPending) {
+        // The finished page's footer still shows the group that ended on it.
+        m_breakPending = false;
+        closePage();
+        m_context = row;
+        openPage();
+    }
+    m_context = row;
+    // A group header stays with its first row.
+    qreal need = m_def.details.height;
+    for (int i = level; i < groups; ++i)
+        need += m_def.groups[size_t(i)].header.present ? m_def.groups[size_t(i)].header.height : 0;
+    if (level < groups && m_y + need > bodyBottom() && m_y > m_bodyTop)
+        newPage();
+    for (int i = level; i < groups; ++i) {
+        const Group &g = m_def.groups[size_t(i)];
+        placeBand(g.header, QStringLiteral("group:%1:header").arg(g.name), row);
+        m_openLevels = i + 1;
+    }
+    accumulate(*row, level);
+    placeBand(m_def.details, QStringLiteral("details"), row);
+    m_prev = *row;
+    m_hasPrev = true;
+}
+
+void ReportDocument::finish()
+{
+    if (!m_def.labels) {
+        if (m_hasPrev) {
+            closeGroups(0);
+            m_breakPending = false;
+        } else {
+            Band empty;
+            empty.present = true;
+            empty.height = 24;
+            Item note;
+            note.rect = QRectF(
+                0, 6, m_def.pageSize.width() - m_def.margins.left() - m_def.margins.right(), 14);
+            note.text = m_def.emptyText;
+            note.name = QStringLiteral("emptyText");
+            note.font = m_def.font;
+            note.font.italic = true;
+            empty.items.push_back(note);
+            compileBand(empty, int(m_def.groups.size()));
+            placeBand(empty, QStringLiteral("empty"), nullptr);
+            m_compiled.remove(&empty.items.front());
+        }
+        m_context = m_hasPrev ? &m_prev : nullptr;
+        placeBand(m_def.reportFooter, QStringLiteral("reportFooter"), m_context);
+    }
+    closePage();
+    m_done = true;
+}
+
+int ReportDocument::changedLevel(const Row &row) const
+{
+    for (size_t i = 0; i < m_groupColumn.size(); ++i) {
+        const int c = m_groupColumn[i];
+        if (c >= 0 && !sameValue(row[size_t(c)], m_prev[size_t(c)]))
+            return int(i);
+    }
+    return int(m_groupColumn.size());
+}
+
+void ReportDocument::closeGroups(int level)
+{
+    m_context = &m_prev;
+    for (int i = int(m_def.groups.size()) - 1; i >= level; --i) {
+        const Group &g = m_def.groups[size_t(i)];
+        placeBand(g.footer, QStringLiteral("group:%1:footer").arg(g.name), &m_prev);
+        m_openLevels = i;
+        for (size_t s = size_t(i); s + 1 < m_acc.size(); ++s)
+            m_acc[s].assign(m_aggregates.size(), Accumulator());
+        if (g.newPageAfter)
+            m_breakPending = true;
+    }
+}
+
+void ReportDocument::accumulate(const Row &row, int level)
+{
+    for (size_t a = 0; a < m_aggregates.size(); ++a) {
+        const Aggregate &agg = m_aggregates[a];
+        // A per-group figure counts once, on the group's first row.
+        if (agg.perLevel >= 0 && agg.perLevel < level)
+            continue;
+        const Value *v = agg.column >= 0 ? &row[size_t(agg.column)] : nullptr;
+        if (v && std::holds_alternative<std::monostate>(*v))
+            continue;
+        for (auto &scope : m_acc) {
+            Accumulator &acc = scope[a];
+            ++acc.count;
+            if (agg.kind != Item::Kind::Sum || !v)
+                continue;
+            if (const auto *n = std::get_if<qint64>(v)) {
+                if (agg.format == Format::Money)
+                    acc.money += Money::fromRaw(*n);
+                acc.integer += *n;
+                acc.real += double(*n);
+            } else if (const auto *d = std::get_if<double>(v)) {
+                if (agg.format == Format::Money)
+                    acc.money += Money::fromDouble(*d).value_or(Money());
+                acc.real += *d;
+            }
+        }
+    }
+}
+
+void ReportDocument::openPage()
+{
+    m_current = Page();
+    m_current.number = int(m_pages.size()) + 1;
+    m_current.size = m_def.pageSize;
+    m_y = m_def.margins.top();
+    if (m_def.pageHeader.present) {
+        emitItems(m_def.pageHeader, QStringLiteral("pageHeader"),
+                  QPointF(m_def.margins.left(), m_y), m_context);
+        m_y += m_def.pageHeader.height;
+    }
+    // The open groups' headers again on a page they run onto.
+    for (int i = 0; i < m_openLevels; ++i) {
+        const Group &g = m_def.groups[size_t(i)];
+        if (g.repeatHeader && g.header.present && m_context) {
+            emitItems(g.header, QStringLiteral("group:%1:header").arg(g.name),
+                      QPointF(m_def.margins.left(), m_y), m_context);
+            m_y += g.header.height;
+        }
+    }
+    m_bodyTop = m_y;
+}
+
+void ReportDocument::closePage()
+{
+    if (m_def.pageFooter.present) {
+        emitItems(m_def.pageFooter, QStringLiteral("pageFooter"),
+                  QPointF(m_def.margins.left(), bodyBottom()), m_context);
+    }
+    m_pages.push_back(std::move(m_current));
+    m_current = Page();
+}
+
+void ReportDocument::newPage()
+{
+    closePage();
+    openPage();
+}
+
+void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *row)
+{
+    if (!band.present)
+        return;
+    const auto vis = m_visibleIf.find(&band);
+    if (vis != m_visibleIf.end() && (!row || isEmptyValue((*row)[size_t(*vis)])))
+        return;
+    if (m_y + band.height > bodyBottom() && m_y > m_bodyTop)
+        newPage();
+    emitItems(band, tag, QPointF(m_def.margins.left(), m_y), row);
+    m_y += band.height;
+}
+
+void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row)
+{
+    for (const Item &item : band.items) {
+        const Compiled &c = *m_compiled.value(&item);
+        PageItem p;
+        p.name = item.name;
+        p.band = tag;
+        p.font = item.font;
+        p.align = item.align;
+        p.wrap = item.wrap;
+        p.lineWidth = item.lineWidth;
+        p.fillGray = item.fillGray;
+        p.frame = item.frame;
+        p.rect = item.rect.translated(origin);
+        switch (item.kind) {
+        case Item::Kind::Line:
+            p.kind = PageItem::Kind::Line;
+            break;
+        case Item::Kind::Box:
+            p.kind = PageItem::Kind::Box;
+            break;
+        default:
+            p.text = itemText(item, c, row);
+            break;
+        }
+        m_current.items.push_back(std::move(p));
+    }
+}
+
+QString ReportDocument::itemText(const Item &item, const Compiled &c, const Row *row) const
+{
+    const auto valueOf = [&](int column, int global) -> Value {
+        if (column >= 0)
+            return row ? (*row)[size_t(column)] : Value();
+        if (global >= 0 && size_t(global) < m_globals.size())
+            return m_globals[size_t(global)];
+        return Value();
+    };
+    QString out;
+    switch (item.kind) {
+    case Item::Kind::Text: {
+        bool anyValue = false, allEmpty = true;
+        for (const Piece &p : c.pieces) {
+            if (p.special == 1) {
+                out += QString::number(m_current.number);
+            } else if (p.special == 2) {
+                out += Dates::toText(m_request.today);
+            } else if (p.special == 3) {
+                out += m_request.title;
+            } else if (p.column >= 0 || p.global >= 0) {
+                anyValue = true;
+                const QString v = formatValue(valueOf(p.column, p.global), p.format);
+                allEmpty = allEmpty && v.trimmed().isEmpty();
+                out += v;
+            } else {
+                out += p.literal;
+            }
+        }
+        // "{CustCity}, {CustState} {CustZip}" with nothing filled in shows nothing.
+        if (anyValue && allEmpty)
+            return QString();
+        return out.trimmed();
+    }
+    case Item::Kind::Field: {
+        const Value v = valueOf(c.column, c.global);
+        if (item.blankIfZero && v == Value(qint64(0)))
+            return QString();
+        return formatValue(v, c.format);
+    }
+    case Item::Kind::Sum:
+    case Item::Kind::Count:
+        out = aggregateText(c);
+        if (item.blankIfZero && (out == u"0" || out == u"0.00"))
+            return QString();
+        return out;
+    default:
+        return QString();
+    }
+}
+
+QString ReportDocument::aggregateText(const Compiled &c) const
+{
+    const Aggregate &agg = m_aggregates[size_t(c.aggregate)];
+    const Accumulator &acc = m_acc[size_t(c.scope)][size_t(c.aggregate)];
+    if (agg.kind == Item::Kind::Count)
+        return QString::number(acc.count);
+    switch (c.format) {
+    case Format::Money:
+        return acc.money.toFixed2();
+    case Format::Integer:
+        return QString::number(acc.integer);
+    default:
+        return QString::number(acc.real, 'g', 12);
+    }
+}
+
+} // namespace Report

@@ -1,0 +1,310 @@
+#include "reports/reportpreview.h"
+
+#include "data/database.h"
+#include "forms_common/formutils.h"
+#include "forms_common/messageservice.h"
+#include "reports/reportdocument.h"
+#include "reports/reportrender.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+ReportPreview::ReportPreview(std::shared_ptr<Report::ReportDocument> doc, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_doc(std::move(doc))
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    applyStandardWindow(this);
+    setWindowTitle(m_doc->title());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(m_bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pageArea"));
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_view = new QLabel;
+    m_view->setObjectName(QStringLiteral("pageView"));
+    m_view->setAccessibleName(QStringLiteral("Report page"));
+    m_view->setContentsMargins(0, 0, 0, 0);
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(16, 16, 16, 16);
+    holderLayout->addWidget(m_view, 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto *shadow = new QGraphicsDropShadowEffect(m_view);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(2, 2);
+    m_view->setGraphicsEffect(shadow);
+    m_scroll->setWidget(holder);
+    m_scroll->setWidgetResizable(true);
+    layout->addWidget(m_scroll, 1);
+
+    m_chooseFile = [this] {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString name =
+            (m_doc->title().isEmpty() ? QStringLiteral("Report") : m_doc->title()) +
+            QStringLiteral(".pdf");
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"),
+                                            QDir(dir).filePath(name),
+                                            QStringLiteral("PDF Files (*.pdf)"));
+    };
+    m_printDialog = [this](QPrinter &printer, int &from, int &to) {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Print"));
+        dialog.setMinMax(1, m_doc->isComplete() ? m_doc->pagesLaidOut() : 9999);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        from = dialog.fromPage();
+        to = dialog.toPage();
+        return true;
+    };
+    showPage(0);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+QAction *ReportPreview::addCommand(const QString &name, const QString &text, const QString &tip)
+{
+    QAction *a = m_bar->addAction(text);
+    a->setObjectName(name);
+    a->setIconText(text); // keeps the "..." of the dialog commands on the button
+    a->setToolTip(tip);
+    return a;
+}
+
+void ReportPreview::buildToolbar()
+{
+    m_bar = new QToolBar(this);
+    m_bar->setObjectName(QStringLiteral("Toolbar1"));
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(addCommand(QStringLiteral("cmdFirst"), QStringLiteral("|<"),
+                       QStringLiteral("First page (Home)")),
+            &QAction::triggered, this, &ReportPreview::cmdFirst_Click);
+    connect(addCommand(QStringLiteral("cmdPrev"), QStringLiteral("<"),
+                       QStringLiteral("Previous page (Page Up)")),
+            &QAction::triggered, this, &ReportPreview::cmdPrev_Click);
+
+    auto *pageLabel = new QLabel(QStringLiteral(" Page "), m_bar);
+    m_pageBox = new QSpinBox(m_bar);
+    m_pageBox->setObjectName(QStringLiteral("txtPage"));
+    m_pageBox->setAccessibleName(QStringLiteral("Page"));
+    m_pageBox->setRange(1, 1);
+    m_pageBox->setKeyboardTracking(false);
+    m_pageBox->setMinimumWidth(70);
+    pageLabel->setBuddy(m_pageBox);
+    m_pageCount = new QLabel(m_bar);
+    m_pageCount->setObjectName(QStringLiteral("labPageCount"));
+    m_bar->addWidget(pageLabel);
+    m_bar->addWidget(m_pageBox);
+    m_bar->addWidget(m_pageCount);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v - 1 != m_page)
+            showPage(v - 1);
+    });
+
+    connect(addCommand(QStringLiteral("cmdNext"), QStringLiteral(">"),
+                       QStringLiteral("Next page (Page Down)")),
+            &QAction::triggered, this, &ReportPreview::cmdNext_Click);
+    connect(addCommand(QStringLiteral("cmdLast"), QStringLiteral(">|"),
+                       QStringLiteral("Last page (End)")),
+            &QAction::triggered, this, &ReportPreview::cmdLast_Click);
+    m_bar->addSeparator();
+
+    auto *zoomLabel = new QLabel(QStringLiteral(" Zoom "), m_bar);
+    m_zoomBox = new QComboBox(m_bar);
+    m_zoomBox->setObjectName(QStringLiteral("combZoom"));
+    m_zoomBox->setAccessibleName(QStringLiteral("Zoom"));
+    zoomLabel->setBuddy(m_zoomBox);
+    m_zoomBox->addItem(QStringLiteral("Page width"), 0.0);
+    for (int percent : {50, 75, 100, 125, 150, 200})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    m_bar->addWidget(zoomLabel);
+    m_bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            setZoom(m_zoomBox->itemData(index).toDouble());
+    });
+    m_bar->addSeparator();
+
+    connect(addCommand(QStringLiteral("cmdPrint"), QStringLiteral("Print..."),
+                       QStringLiteral("Print the report")),
+            &QAction::triggered, this, &ReportPreview::cmdPrint_Click);
+    connect(addCommand(QStringLiteral("cmdExport"), QStringLiteral("Export PDF..."),
+                       QStringLiteral("Save the report as a PDF file")),
+            &QAction::triggered, this, &ReportPreview::cmdExport_Click);
+    m_bar->addSeparator();
+    connect(addCommand(QStringLiteral("cmdClose"), QStringLiteral("Close"),
+                       QStringLiteral("Close the preview")),
+            &QAction::triggered, this, &QWidget::close);
+}
+
+void ReportPreview::showPage(int index)
+{
+    try {
+        WaitCursor wait;
+        if (index < 0)
+            index = 0;
+        if (!m_doc->page(index)) {
+            // Past the end: the last page there is.
+            index = std::max(0, m_doc->pagesLaidOut() - 1);
+        }
+        m_page = index;
+        // One page ahead, so "Next" knows whether there is one.
+        m_doc->page(index + 1);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The report could not be read further."), e);
+    }
+    refresh();
+}
+
+void ReportPreview::setZoom(qreal factor)
+{
+    m_zoom = factor;
+    const int i = m_zoomBox->findData(factor);
+    if (i >= 0 && i != m_zoomBox->currentIndex()) {
+        QSignalBlocker block(m_zoomBox);
+        m_zoomBox->setCurrentIndex(i);
+    }
+    refresh();
+}
+
+qreal ReportPreview::effectiveDpi() const
+{
+    if (m_zoom > 0)
+        return logicalDpiX() * m_zoom;
+    // Page width: the page and its border fill the visible width.
+    // Room for the scroll bar too, so the page never needs a sideways scroll.
+    const int room =
+        std::max(200, m_scroll->width() - 48 - m_scroll->verticalScrollBar()->sizeHint().width());
+    return std::max(24.0, room * 72.0 / m_doc->pageSize().width());
+}
+
+void ReportPreview::refresh()
+{
+    const Report::Page *page = m_doc->pagesLaidOut() > m_page ? m_doc->page(m_page) : nullptr;
+    if (page) {
+        const qreal ratio = devicePixelRatioF();
+        QImage image = Report::renderPage(*page, effectiveDpi() * ratio);
+        image.setDevicePixelRatio(ratio);
+        m_view->setPixmap(QPixmap::fromImage(image));
+    }
+    updatePageLabel();
+}
+
+void ReportPreview::updatePageLabel()
+{
+    const int laidOut = std::max(1, m_doc->pagesLaidOut());
+    const bool complete = m_doc->isComplete();
+    {
+        QSignalBlocker block(m_pageBox);
+        m_pageBox->setRange(1, complete ? laidOut : std::max(laidOut, m_page + 1) + 1);
+        m_pageBox->setValue(m_page + 1);
+    }
+    // While later pages are still to be laid out, the count is a lower bound.
+    m_pageCount->setText(complete ? QStringLiteral(" of %1 ").arg(laidOut)
+                                  : QStringLiteral(" of %1+ ").arg(laidOut));
+    const bool hasNext = m_page + 1 < m_doc->pagesLaidOut() || !complete;
+    for (QAction *a : m_bar->actions()) {
+        if (a->objectName() == u"cmdFirst" || a->objectName() == u"cmdPrev")
+            a->setEnabled(m_page > 0);
+        else if (a->objectName() == u"cmdNext" || a->objectName() == u"cmdLast")
+            a->setEnabled(hasNext);
+    }
+}
+
+void ReportPreview::cmdLast_Click()
+{
+    try {
+        WaitCursor wait;
+        m_doc->pageCount();
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The report could not be read further."), e);
+    }
+    showPage(m_doc->pagesLaidOut() - 1);
+}
+
+void ReportPreview::cmdPrint_Click()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(m_doc->pageSize(), QPageSize::Point),
+                                      QPageLayout::Portrait, QMarginsF()));
+    printer.setDocName(m_doc->title());
+    int from = 0, to = 0;
+    if (!m_printDialog(printer, from, to))
+        return;
+    try {
+        WaitCursor wait;
+        if (!Report::printDocument(*m_doc, printer, from, to))
+            Messages::show(QStringLiteral("The report could not be sent to the printer."),
+                           MessageService::Icon::Warning);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The report could not be printed."), e);
+    }
+    refresh();
+}
+
+void ReportPreview::cmdExport_Click()
+{
+    QString path = m_chooseFile();
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    try {
+        WaitCursor wait;
+        Report::exportPdf(*m_doc, path);
+    } catch (const Report::ReportError &e) {
+        Messages::show(e.message(), MessageService::Icon::Warning);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The report could not be exported."), e);
+    }
+    refresh();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        cmdNext_Click();
+        return;
+    case Qt::Key_PageUp:
+        cmdPrev_Click();
+        return;
+    case Qt::Key_Home:
+        cmdFirst_Click();
+        return;
+    case Qt::Key_End:
+        cmdLast_Click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_zoom <= 0)
+        refresh();
+}

@@ -1,0 +1,332 @@
+// The report control's contract (properties kept between reports, Action
+// producing the report, failures told in messages) and the preview window.
+#include "app/mdiiv.h"
+#include "data/programdir.h"
+#include "reportfixture.h"
+#include "reports/reportcontrol.h"
+#include "reports/reportdocument.h"
+#include "reports/reportpreview.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolBar>
+
+using Report::ReportDocument;
+
+namespace {
+
+QString reportsDir()
+{
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
+}
+
+QAction *previewAction(ReportPreview &preview, const char *name)
+{
+    return preview.findChild<QToolBar *>(QStringLiteral("Toolbar1"))
+        ->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class tst_ReportControl : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void mainWindowOwnsReport1();
+    void propertiesAreKeptBetweenReports();
+    void failuresAreToldInAMessage_data();
+    void failuresAreToldInAMessage();
+    void missingDatabaseIsNotCreated();
+    void passwordComesFromConnect_data();
+    void passwordComesFromConnect();
+    void previewOpensTitledAndMaximized();
+    void previewPagesAndZoom();
+    void previewExportsPdf();
+
+private:
+    // Sets every property as the printing commands do.
+    void setUp(ReportControl &control, const QString &file, const QString &formula);
+
+    std::unique_ptr<ProgramFixture> m_fx;
+    std::vector<std::shared_ptr<ReportDocument>> m_shown;
+};
+
+void tst_ReportControl::init()
+{
+    m_fx = std::make_unique<ProgramFixture>();
+    Database db = m_fx->db();
+    QVERIFY_DB(ReportFixture::insert(db));
+    m_shown.clear();
+}
+
+void tst_ReportControl::cleanup()
+{
+    m_shown.clear();
+    m_fx.reset();
+}
+
+void tst_ReportControl::setUp(ReportControl &control, const QString &file, const QString &formula)
+{
+    control.setShowHandler([this](std::shared_ptr<ReportDocument> doc, const QString &, int) {
+        m_shown.push_back(std::move(doc));
+    });
+    control.setToday(ReportFixture::today());
+    control.setReportFileName(reportsDir() + file);
+    control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
+    control.setDataFiles(0, ProgramDir::databasePath());
+    control.setWindowTitle(QStringLiteral("Report"));
+    control.setSelectionFormula(formula);
+    control.setWindowState(2);
+}
+
+void tst_ReportControl::mainWindowOwnsReport1()
+{
+    MDIIV window;
+    QVERIFY(window.report1());
+    QCOMPARE(window.report1()->objectName(), QStringLiteral("Report1"));
+    QCOMPARE(window.findChild<ReportControl *>(QStringLiteral("Report1")), window.report1());
+}
+
+void tst_ReportControl::propertiesAreKeptBetweenReports()
+{
+    ReportControl control;
+    setUp(control, QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    control.setWindowTitle(QStringLiteral("Accounts Receivable Aging Report"));
+    control.setAction(1);
+    QCOMPARE(m_shown.size(), size_t(1));
+    QCOMPARE(control.Action(), 1);
+
+    // The next caller sets only the file: everything else is the previous report's.
+    control.setReportFileName(reportsDir() + QStringLiteral("Customer Statement.rpt"));
+    QCOMPARE(control.property("SelectionFormula").toString(),
+             QStringLiteral("{ARINVOICE.Paid} = No"));
+    QCOMPARE(control.property("WindowTitle").toString(),
+             QStringLiteral("Accounts Receivable Aging Report"));
+    QCOMPARE(control.property("WindowState").toInt(), 2);
+    QCOMPARE(control.Connect(), QStringLiteral(";PWD=pelkar2957;"));
+    QCOMPARE(control.DataFiles(0), ProgramDir::databasePath());
+    control.setAction(1);
+    QCOMPARE(m_shown.size(), size_t(2));
+    QCOMPARE(m_shown.back()->recordCount(), 6);
+    QCOMPARE(m_shown.back()->title(), QStringLiteral("Accounts Receivable Aging Report"));
+
+    // Setting the formula to the empty text selects everything again.
+    control.setReportFileName(reportsDir() + QStringLiteral("custlist.rpt"));
+    control.setSelectionFormula(QString());
+    control.setAction(1);
+    QCOMPARE(m_shown.size(), size_t(3));
+    QCOMPARE(m_shown.back()->recordCount(), 4);
+    // Properties set through the property system work the same.
+    control.setProperty("ReportFileName", reportsDir() + QStringLiteral("invlist.rpt"));
+    control.setProperty("Action", 1);
+    QCOMPARE(m_shown.size(), size_t(4));
+    QCOMPARE(m_shown.back()->recordCount(), 3);
+    QVERIFY(m_fx->messages().texts().isEmpty());
+}
+
+void tst_ReportControl::failuresAreToldInAMessage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("contents"); // written to the file when not empty
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("expected"); // pieces of the message
+
+    QTest::newRow("missing file") << "Missing.rpt"
+                                  << ""
+                                  << ""
+                                  << QStringList({"The report file ", "Missing.rpt",
+                                                  " could not be found."});
+    QTest::newRow("bad formula") << ""
+                                 << ""
+                                 << "{ARINVOICE.Payd} = No"
+                                 << QStringList({"The selection formula {ARINVOICE.Payd} = No",
+                                                 "position 12",
+                                                 "the table ARINVOICE has no field named Payd"});
+    QTest::newRow("formula on a table the report does not read")
+        << ""
+        << ""
+        << "{Inventory.ItemNo}='WID-100'"
+        << QStringList({"{Inventory.ItemNo}='WID-100'", "ar.rpt",
+                        "the report does not read the table Inventory"});
+    QTest::newRow("not JSON") << "Broken.rpt"
+                              << "{\n  \"query\": {\n    \"select\": oops\n}"
+                              << ""
+                              << QStringList({"The report file ", "Broken.rpt",
+                                              "is not a valid report definition", "line 3"});
+    QTest::newRow("unknown column")
+        << "Column.rpt"
+        << "{\"query\": {\"select\": \"CustID\", \"from\": \"Customer\", \"key\": \"CustID\"},"
+           " \"details\": {\"items\": [{\"type\": \"field\", \"field\": \"CustNmae\"}]}}"
+        << "" << QStringList({"Column.rpt", "uses the column CustNmae"});
+    QTest::newRow("SQL the file does not know")
+        << "Sql.rpt"
+        << "{\"query\": {\"select\": \"Nope\", \"from\": \"Customer\", \"key\": \"CustID\"},"
+           " \"details\": {\"items\": []}}"
+        << "" << QStringList({"The report could not be produced.", "no such column: Nope"});
+}
+
+void tst_ReportControl::failuresAreToldInAMessage()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, contents);
+    QFETCH(QString, formula);
+    QFETCH(QStringList, expected);
+
+    ReportControl control;
+    setUp(control, QStringLiteral("ar.rpt"), formula);
+    if (!file.isEmpty()) {
+        const QString path = m_fx->dir() + u'/' + file;
+        if (!contents.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents.toUtf8());
+        }
+        control.setReportFileName(path);
+    }
+    QVERIFY(!control.run());
+    QVERIFY(m_shown.empty());
+    QCOMPARE(m_fx->messages().texts().size(), 1);
+    const QString message = m_fx->messages().last();
+    for (const QString &piece : expected)
+        QVERIFY2(message.contains(piece), qPrintable(message));
+}
+
+void tst_ReportControl::missingDatabaseIsNotCreated()
+{
+    ReportControl control;
+    setUp(control, QStringLiteral("custlist.rpt"), QString());
+    const QString path = m_fx->dir() + QStringLiteral("/elsewhere.mdb");
+    control.setDataFiles(0, path);
+    control.setAction(1);
+    QVERIFY(m_shown.empty());
+    QVERIFY2(m_fx->messages().last().contains(QStringLiteral("does not exist")),
+             qPrintable(m_fx->messages().last()));
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_ReportControl::passwordComesFromConnect_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("as the program writes it") << ";PWD=pelkar2957;"
+                                              << "pelkar2957" << true;
+    QTest::newRow("lower case key") << "pwd=pelkar2957"
+                                    << "pelkar2957" << true;
+    QTest::newRow("wrong") << ";PWD=guess;"
+                           << "guess" << false;
+    QTest::newRow("none") << ""
+                          << "" << false;
+}
+
+void tst_ReportControl::passwordComesFromConnect()
+{
+    QFETCH(QString, connect);
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+    QCOMPARE(ReportControl::passwordOf(connect), password);
+    ReportControl control;
+    setUp(control, QStringLiteral("custlist.rpt"), QString());
+    control.setConnect(connect);
+    QCOMPARE(control.run(), opens);
+    if (!opens)
+        QVERIFY2(m_fx->messages().last().contains(QStringLiteral("password")),
+                 qPrintable(m_fx->messages().last()));
+}
+
+void tst_ReportControl::previewOpensTitledAndMaximized()
+{
+    MDIIV window;
+    ReportControl *control = window.report1();
+    setUp(*control, QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    control->setShowHandler(nullptr); // the real preview
+    control->setWindowTitle(QStringLiteral("Accounts Receivable Aging Report"));
+    control->setAction(1);
+    QCOMPARE(control->previews().size(), 1);
+    QWidget *preview = control->previews().first();
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Accounts Receivable Aging Report"));
+    QVERIFY(preview->windowState() & Qt::WindowMaximized);
+    QVERIFY(preview->isVisible());
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(control->previews().isEmpty());
+}
+
+void tst_ReportControl::previewPagesAndZoom()
+{
+    ReportControl control;
+    setUp(control, QStringLiteral("invoice.rpt"), QStringLiteral("{ARINVOICE.Printed}= No"));
+    control.setAction(1);
+    QCOMPARE(m_shown.size(), size_t(1));
+    ReportPreview preview(m_shown.front());
+    auto *count = preview.findChild<QLabel *>(QStringLiteral("labPageCount"));
+    auto *box = preview.findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    QCOMPARE(preview.currentPage(), 0);
+    QVERIFY(!previewAction(preview, "cmdPrev")->isEnabled());
+    QVERIFY(previewAction(preview, "cmdNext")->isEnabled());
+
+    previewAction(preview, "cmdNext")->trigger();
+    QCOMPARE(preview.currentPage(), 1);
+    QCOMPARE(box->value(), 2);
+    previewAction(preview, "cmdLast")->trigger();
+    QCOMPARE(preview.currentPage(), 4);
+    QCOMPARE(count->text().trimmed(), QStringLiteral("of 5"));
+    QVERIFY(!previewAction(preview, "cmdNext")->isEnabled());
+    box->setValue(3);
+    QCOMPARE(preview.currentPage(), 2);
+    previewAction(preview, "cmdFirst")->trigger();
+    QCOMPARE(preview.currentPage(), 0);
+
+    auto *view = preview.findChild<QLabel *>(QStringLiteral("pageView"));
+    preview.setZoom(1.0);
+    const int full = view->pixmap().width();
+    preview.setZoom(0.5);
+    QVERIFY(qAbs(view->pixmap().width() * 2 - full) <= 2);
+    QVERIFY(full > 0);
+}
+
+void tst_ReportControl::previewExportsPdf()
+{
+    ReportControl control;
+    setUp(control, QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    control.setAction(1);
+    QCOMPARE(m_shown.size(), size_t(1));
+    ReportPreview preview(m_shown.front());
+
+    // Cancelled: nothing written, nothing said.
+    preview.setSaveFileChooser([] { return QString(); });
+    previewAction(preview, "cmdExport")->trigger();
+    QVERIFY(m_fx->messages().texts().isEmpty());
+
+    const QString path = m_fx->dir() + QStringLiteral("/aging");
+    preview.setSaveFileChooser([&] { return path; });
+    previewAction(preview, "cmdExport")->trigger();
+    QVERIFY(m_fx->messages().texts().isEmpty());
+    QFile pdf(path + QStringLiteral(".pdf"));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(4) == "%PDF");
+
+    preview.setSaveFileChooser([&] { return m_fx->dir() + QStringLiteral("/missing/aging.pdf"); });
+    previewAction(preview, "cmdExport")->trigger();
+    QVERIFY2(m_fx->messages().last().startsWith(QStringLiteral("The PDF file ")),
+             qPrintable(m_fx->messages().last()));
+
+    // Printing asks the print dialog first; refused, nothing is printed.
+    bool asked = false;
+    preview.setPrintDialog([&](QPrinter &, int &, int &) {
+        asked = true;
+        return false;
+    });
+    previewAction(preview, "cmdPrint")->trigger();
+    QVERIFY(asked);
+}
+
+QTEST_MAIN(tst_ReportControl)
+#include "tst_reportcontrol.moc"

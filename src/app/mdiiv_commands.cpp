@@ -12,17 +12,21 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
+
     // -- Inventory and company ---------------------------------------------
 
     // (end of inventory and company)
+
 
     // -- Invoicing ---------------------------------------------------------
 
     // (end of invoicing)
 
+
     // -- Reports -----------------------------------------------------------
 
     // (end of reports)
+
 
     // -- Payments ----------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuPay")), &QAction::triggered, this,
@@ -31,6 +35,7 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<CustHistory>(); });
 
     // (end of payments)
+
 
     // -- Maintenance and find ----------------------------------------------
 

@@ -22,6 +22,15 @@ ColumnLabels *ColumnLabels::install(QAbstractItemView *list, QWidget *header,
                                     const QList<QLabel *> &labels)
 {
     auto *helper = new ColumnLabels(list, header, labels);
+    // A point smaller than the lines, so captions fit their narrow columns.
+    for (QLabel *label : labels) {
+        QFont font = label->font();
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1));
+        label->setFont(font);
+        // Runs of blanks in a caption ("Amount     Paid") only mark where it
+        // may wrap; shown as rich text they collapse to one.
+        label->setTextFormat(Qt::RichText);
+    }
     list->installEventFilter(helper);
     header->installEventFilter(helper);
     connect(list->horizontalScrollBar(), &QScrollBar::valueChanged, helper, &ColumnLabels::arrange);

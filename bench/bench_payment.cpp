@@ -2,6 +2,7 @@
 // 100,000 invoices, and one customer with 500 open invoices and 2,000
 // payments recorded against them.
 #include "data/database.h"
+#include "data/paymentstore.h"
 #include "data/programdir.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -177,6 +178,27 @@ static void BM_Pay(benchmark::State &state)
         state.SkipWithError(qPrintable(g_messages.last));
 }
 BENCHMARK(BM_Pay)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The write alone, without the window: what the transaction and its
+// commit cost on this disk.
+static void BM_PostPaymentOnly(benchmark::State &state)
+{
+    PaymentStore::PaymentPost post;
+    post.custId = BigCustomer;
+    post.amount = Money::fromCents(1);
+    post.payDate = QDate(2024, 6, 1);
+    post.checkNo = 777;
+    int n = 0;
+    for (auto _ : state) {
+        post.custInv = qint64(++n % BigOpenInvoices + 1) * (InvoiceCount / BigOpenInvoices);
+        if (PaymentStore::postPayment(post).outcome != PaymentStore::PostResult::Outcome::Posted)
+            state.SkipWithError("the payment was refused");
+    }
+}
+BENCHMARK(BM_PostPaymentOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 int main(int argc, char **argv)
 {

@@ -31,6 +31,7 @@ void CustHistory::Form_Load()
 void CustHistory::SetHistoryTabStops()
 {
     SetTabStops(ui.List1, {40, 85, 135, 190, 225, 275, 310, 350});
+    ui.List1->setUniformItemSizes(true); // one layout for all lines: quick on long histories
     ColumnLabels::install(ui.List1, ui.List1Header,
                           {ui.labColInvoice, ui.labColDate, ui.labColPO, ui.labColTotal,
                            ui.labColDown, ui.labColPaid, ui.labColCheck, ui.labColPayDate});

@@ -68,6 +68,9 @@ void Payment::Form_Load()
 void Payment::SetPaymentTabStops()
 {
     SetTabStops(ui.List2, {50, 100, 160, 220, 280, 335});
+    // The lines share one layout; measuring each of hundreds of them made
+    // choosing a customer several times slower.
+    ui.List2->setUniformItemSizes(true);
     SetTabStops(ui.List1, {}); // the city line's tab before the zip
     ColumnLabels::install(ui.List2, ui.List2Header,
                           {ui.labColInvoice, ui.labColDate, ui.labColPO, ui.labColTotal,

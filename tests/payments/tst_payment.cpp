@@ -1,3 +1,5 @@
+#include "app/mdiiv.h"
+#include "customers/custhistory.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
 #include "forms_common/keyedlistmodel.h"
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void paymentsMadeMeanwhileCount();
     void failedWriteKeepsInput();
     void clearEmptiesWindow();
+    void menuOpensWindows();
 
 private:
     void open();
@@ -511,6 +514,15 @@ void tst_Payment::clearEmptiesWindow()
     QCOMPARE(Text1->text(), QStringLiteral("0.00"));
     QCOMPARE(txtPostDate->text(), QStringLiteral("02/01/26"));
     QCOMPARE(m_fx->messages().texts(), QStringList());
+}
+
+void tst_Payment::menuOpensWindows()
+{
+    MDIIV main;
+    main.menuItem(QStringLiteral("mnuPay"))->trigger();
+    main.menuItem(QStringLiteral("mnucusthist"))->trigger();
+    QVERIFY(qobject_cast<Payment *>(main.child(QStringLiteral("Payment"))));
+    QVERIFY(qobject_cast<CustHistory *>(main.child(QStringLiteral("CustHistory"))));
 }
 
 QTEST_MAIN(tst_Payment)

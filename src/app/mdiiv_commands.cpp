@@ -8,6 +8,9 @@
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
 
+#include "customers/custhistory.h"
+#include "payments/payment.h"
+
 #include <QAction>
 #include <QPointer>
 
@@ -41,6 +44,10 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Payments ----------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnuPay")), &QAction::triggered, this,
+            [this] { showChild<Payment>(); });
+    connect(menuItem(QStringLiteral("mnucusthist")), &QAction::triggered, this,
+            [this] { showChild<CustHistory>(); });
 
     // (end of payments)
 

@@ -10,9 +10,11 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
+
     // -- Inventory and company ---------------------------------------------
 
     // (end of inventory and company)
+
 
     // -- Invoicing ---------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuInv")), &QAction::triggered, this,
@@ -20,13 +22,16 @@ void MDIIV::wireWindowCommands()
 
     // (end of invoicing)
 
+
     // -- Reports -----------------------------------------------------------
 
     // (end of reports)
 
+
     // -- Payments ----------------------------------------------------------
 
     // (end of payments)
+
 
     // -- Maintenance and find ----------------------------------------------
 

@@ -1,6 +1,11 @@
 #include "data/invoicestore.h"
 
 #include "data/database.h"
+#include "data/programdir.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace InvoiceStore {
 
@@ -41,16 +46,37 @@ std::optional<qint64> counterValue(Database &db)
 
 } // namespace
 
+QByteArray fileVersion()
+{
+    const QByteArray path = QFile::encodeName(ProgramDir::databasePath());
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return QByteArray();
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return QByteArray();
+    const QByteArray counter = file.read(4); // bumped by every committed write
+    if (counter.size() != 4)
+        return QByteArray();
+    QByteArray out = counter;
+    for (const qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                           qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)})
+        out += QByteArray::number(v) + ':';
+    return out;
+}
+
 std::vector<ListEntry> activeCustomers()
 {
     return keyedList(
-        QStringLiteral("SELECT CustID, CustName FROM CUSTOMER WHERE Inactive=0 ORDER BY CustName"));
+        QStringLiteral("SELECT CustID, CustID || '  ' || ifnull(CustName, '') FROM CUSTOMER "
+                       "WHERE Inactive=0 ORDER BY CustName"));
 }
 
 std::vector<ListEntry> activeParts()
 {
     return keyedList(
-        QStringLiteral("SELECT ItemNo, ItemDescp FROM Inventory WHERE Inactive=0 ORDER BY ItemNo"));
+        QStringLiteral("SELECT ItemNo, ItemNo || '   ' || ifnull(ItemDescp, '') FROM Inventory "
+                       "WHERE Inactive=0 ORDER BY ItemNo"));
 }
 
 std::optional<Part> findPart(const QString &itemNo)

@@ -2,6 +2,7 @@
 
 #include "data/money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,16 @@ struct ListEntry
     QString text;
 };
 
-// Active customers by name: CustID and CustName.
+// A token that changes whenever the program's file is written (SQLite's
+// change counter in the file header, with the file's identity and size),
+// so a window can tell whether a list it read is still what the file holds.
+// Empty when the file cannot be read.
+QByteArray fileVersion();
+
+// Active customers by name; text is the drop-down line CustID + two
+// blanks + CustName (built by the engine: the list is re-read often).
 std::vector<ListEntry> activeCustomers();
-// Active parts by number: ItemNo and ItemDescp.
+// Active parts by number; text is ItemNo + three blanks + ItemDescp.
 std::vector<ListEntry> activeParts();
 
 struct Part

@@ -70,6 +70,7 @@ void ARInvoice::buildToolbar()
             button->installEventFilter(this);
     }
     ui.topRow->insertWidget(0, Toolbar1);
+    ui.topRow->insertSpacing(1, 24); // keeps the print box apart from the buttons
     connect(Toolbar1, &QToolBar::actionTriggered, this, &ARInvoice::Toolbar1_ButtonClick);
 }
 
@@ -77,6 +78,21 @@ void ARInvoice::Form_Load()
 {
     applyStandardWindow(this);
     setWindowTitle(QStringLiteral("Create Invoice"));
+    // Display-only boxes take no typing, but their figures (the invoice
+    // number, the total) must stay easy to read.
+    for (QLineEdit *box : {ui.txtInvoice, ui.txtInvPartDescp, ui.txtInvSubTotal, ui.txtTax,
+                           ui.txtTotal, ui.txtPostDate}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        box->setPalette(palette);
+    }
+    ui.lstInvItems->setAccessibleName(QStringLiteral("Invoice lines"));
+    // Sized by a typical line, not by measuring thousands of them.
+    for (QComboBox *combo : {ui.combCustID, ui.combInvPartNo}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(24);
+    }
     setAttribute(Qt::WA_DeleteOnClose);
     WaitCursor wait;
 
@@ -100,12 +116,23 @@ void ARInvoice::Form_Load()
 
 void ARInvoice::FillActiveCustomers()
 {
+    // Re-reading thousands of customers at every keystroke of the
+    // type-ahead is only needed when the file has changed since.
+    const QByteArray version = InvoiceStore::fileVersion();
+    if (!version.isEmpty() && version == m_customerListVersion) {
+        const QSignalBlocker blocker(ui.combCustID);
+        ui.combCustID->setCurrentIndex(-1);
+        ui.combCustID->setEditText(QString());
+        return;
+    }
+    m_customerListVersion.clear();
     std::vector<KeyedLine> lines;
     const auto customers = InvoiceStore::activeCustomers();
     lines.reserve(customers.size());
     for (const auto &c : customers)
-        lines.push_back({c.key, listLine(c.key, c.text, 2)});
+        lines.push_back({c.key, c.text});
     fillKeyedCombo(ui.combCustID, std::move(lines));
+    m_customerListVersion = version;
 }
 
 void ARInvoice::FillPartList()
@@ -114,7 +141,7 @@ void ARInvoice::FillPartList()
     const auto parts = InvoiceStore::activeParts();
     lines.reserve(parts.size());
     for (const auto &p : parts)
-        lines.push_back({p.key, listLine(p.key, p.text, 3)});
+        lines.push_back({p.key, p.text});
     fillKeyedCombo(ui.combInvPartNo, std::move(lines));
 }
 

@@ -89,5 +89,8 @@ private:
     InvoiceTotals m_totals;
     std::vector<LineData> m_lines;
     TypeAhead *m_typeAhead = nullptr;
-    int m_loadedTermsRow = -1; // a stored invoice's terms no longer in InvTerms
+    int m_loadedTermsRow = -1;
+    // The file version the customer list was read at; empty while the
+    // drop-down holds anything else.
+    QByteArray m_customerListVersion; // a stored invoice's terms no longer in InvTerms
 };

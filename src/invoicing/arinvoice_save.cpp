@@ -159,6 +159,7 @@ void ARInvoice::FillOpenInvoices()
     }
     if (lines.empty())
         lines.push_back({QString(), QStringLiteral("No open invoices to edit")});
+    m_customerListVersion.clear(); // the drop-down no longer holds customers
     fillKeyedCombo(ui.combCustID, std::move(lines));
 }
 

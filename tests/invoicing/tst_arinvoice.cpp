@@ -70,6 +70,7 @@ private Q_SLOTS:
 
     void opensInCreateMode();
     void typeAheadChoosesCustomerAndRefillsList();
+    void customerListFollowsTheFile();
     void partFillsRowAndLineTotalFollowsKeys();
     void leavingPriceWithoutQuantityAddsNothing();
     void arrowKeyRemovesLineAndTakesOffItsOwnAmount();
@@ -211,6 +212,26 @@ void tst_ARInvoice::typeAheadChoosesCustomerAndRefillsList()
     // A key that continues no line changes nothing.
     QTest::keyClick(w->ui.combCustID, Qt::Key_Z);
     QCOMPARE(w->currentCustID(), QStringLiteral("ADS-2"));
+}
+
+void tst_ARInvoice::customerListFollowsTheFile()
+{
+    ARInvoice *w = open();
+    chooseCustomer(QStringLiteral("a"));
+    QCOMPARE(w->ui.combCustID->count(), 2);
+    // Another window adds one customer and retires another.
+    addCustomer(QStringLiteral("ABS-4"), QStringLiteral("Abel Works"));
+    {
+        Database db = Database::open();
+        db.execute(QStringLiteral("UPDATE Customer SET Inactive=1 WHERE CustID='ADS-2'"));
+    }
+    chooseCustomer(QStringLiteral("a"));
+    QCOMPARE(w->ui.combCustID->count(), 2);
+    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("ABS-4  Abel Works"));
+    QCOMPARE(w->ui.combCustID->itemText(1), QStringLiteral("ACM-1  Acme Supply"));
+    chooseCustomer(QStringLiteral("a"));
+    QCOMPARE(w->currentCustID(), QStringLiteral("ABS-4"));
+    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Abel Works"));
 }
 
 void tst_ARInvoice::partFillsRowAndLineTotalFollowsKeys()

@@ -66,8 +66,9 @@ private:
     void LoadInvoice(qint64 number);
     void FillOpenInvoices();
     // The window's invoice for the store; nullopt (after a message) when a
-    // typed value cannot be stored.
-    std::optional<InvoiceStore::Draft> makeDraft();
+    // typed value cannot be stored. Edit keeps the stored date, so it
+    // passes withDate false.
+    std::optional<InvoiceStore::Draft> makeDraft(bool withDate);
 
     // Lines and totals (arinvoice_lines.cpp)
     void combInvPartNo_Click(int index);

@@ -25,20 +25,20 @@ const QString &noLineText()
 
 } // namespace
 
-std::optional<InvoiceStore::Draft> ARInvoice::makeDraft()
+std::optional<InvoiceStore::Draft> ARInvoice::makeDraft(bool withDate)
 {
     InvoiceStore::Draft d;
     d.custId = m_currentCustID;
     // A date or amount the file cannot hold is refused here rather than
     // stored as nothing.
     const auto date = Dates::parse(ui.txtInvDate->text());
-    if (!date) {
+    if (withDate && !date) {
         Messages::show(QStringLiteral("The invoice date is not a valid date. Please type it as "
                                       "mm/dd/yy."));
         ui.txtInvDate->setFocus();
         return std::nullopt;
     }
-    d.invDate = *date;
+    d.invDate = date.value_or(QDate());
     const auto amount = [](QLineEdit *box, const QString &what) -> std::optional<Money> {
         const auto m = InvoiceMath::number(box->text());
         if (!m) {
@@ -79,7 +79,7 @@ void ARInvoice::CreateInvoice()
         Messages::show(noLineText());
         return;
     }
-    const auto draft = makeDraft();
+    const auto draft = makeDraft(true);
     if (!draft)
         return;
     const qint64 shown = ui.txtInvoice->text().toLongLong();
@@ -130,7 +130,7 @@ void ARInvoice::SaveEditedInvoice()
         Messages::show(noLineText());
         return;
     }
-    const auto draft = makeDraft();
+    const auto draft = makeDraft(false);
     if (!draft)
         return;
     try {

@@ -1,3 +1,4 @@
+#include "app/mdiiv.h"
 #include "data/dates.h"
 #include "forms_common/linedelegate.h"
 #include "invoicing/arinvoice.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void editMessages();
     void editKeepsTermsNoLongerListed();
     void paidInvoiceIsNotListedForEditing();
+    void editIgnoresTheDateBox();
+    void menuOpensTheWindow();
 
 private:
     ARInvoice *open();
@@ -708,6 +711,38 @@ void tst_ARInvoice::paidInvoiceIsNotListedForEditing()
     w->ui.chkEdit->click();
     QCOMPARE(w->ui.combCustID->count(), 1);
     QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("6  ADS-2"));
+}
+
+void tst_ARInvoice::editIgnoresTheDateBox()
+{
+    ARInvoice *w = open();
+    chooseCustomer(QStringLiteral("a"));
+    addLine(QStringLiteral("B2"), QStringLiteral("2"));
+    QVERIFY(press(QStringLiteral("Create")));
+    const QString stored = m_fx->value(QStringLiteral("SELECT InvDate FROM ARINVOICE"));
+    w->ui.chkEdit->click();
+    chooseCustomer(QStringLiteral("4"));
+    Drive::type(w->ui.txtInvDate, QStringLiteral("not a date"));
+    Drive::type(w->ui.txtCustPO, QStringLiteral("PO-9"));
+    QVERIFY(press(QStringLiteral("Edit")));
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT InvDate, CustPO FROM ARINVOICE")),
+             (QList<QStringList>{{stored, "PO-9"}}));
+}
+
+void tst_ARInvoice::menuOpensTheWindow()
+{
+    MDIIV main;
+    main.menuItem(QStringLiteral("mnuInv"))->trigger();
+    QWidget *child = main.child(QStringLiteral("ARInvoice"));
+    QVERIFY(child);
+    QCOMPARE(child->windowTitle(), QStringLiteral("Create Invoice"));
+    main.menuItem(QStringLiteral("mnuInv"))->trigger(); // the one window, brought forward
+    QCOMPARE(main.child(QStringLiteral("ARInvoice")), child);
+    // The frame closes its windows on the way out, as the program does.
+    QVERIFY(main.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!main.child(QStringLiteral("ARInvoice")));
 }
 
 QTEST_MAIN(tst_ARInvoice)

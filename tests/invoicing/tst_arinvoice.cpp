@@ -90,6 +90,7 @@ private Q_SLOTS:
     void paidInvoiceIsNotListedForEditing();
     void editIgnoresTheDateBox();
     void menuOpensTheWindow();
+    void keysWithBlanksAreKeptWhole();
 
 private:
     ARInvoice *open();
@@ -743,6 +744,23 @@ void tst_ARInvoice::menuOpensTheWindow()
     QVERIFY(main.close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!main.child(QStringLiteral("ARInvoice")));
+}
+
+void tst_ARInvoice::keysWithBlanksAreKeptWhole()
+{
+    addCustomer(QStringLiteral("A B-5"), QStringLiteral("Blank Key"));
+    addPart(QStringLiteral("Z 9"), QStringLiteral("Spacer"), QStringLiteral("2"), false,
+            QStringLiteral("0"));
+    ARInvoice *w = open();
+    chooseCustomer(QStringLiteral("a "));
+    QCOMPARE(w->currentCustID(), QStringLiteral("A B-5"));
+    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Blank Key"));
+    addLine(QStringLiteral("Z 9"), QStringLiteral("3"));
+    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("6.00"));
+    QVERIFY(press(QStringLiteral("Create")));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM ARINVOICE")), QStringLiteral("A B-5"));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT ItemNo || '|' FROM ARINVDETAIL")),
+             QStringLiteral("Z 9 |"));
 }
 
 QTEST_MAIN(tst_ARInvoice)

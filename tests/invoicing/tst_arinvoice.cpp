@@ -6,8 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -172,6 +175,13 @@ void tst_ARInvoice::opensInCreateMode()
     QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Print")));
     QCOMPARE(w->ui.Label1->text(), QStringLiteral("Customer ID"));
     QCOMPARE(w->ui.Label1->buddy(), w->ui.combCustID);
+    // The buttons show their Key and have no tool tips.
+    QWidget *button =
+        w->Toolbar1->widgetForAction(Drive::toolbarAction(w->Toolbar1, QStringLiteral("Clear")));
+    QCOMPARE(static_cast<QToolButton *>(button)->text(), QStringLiteral("Clear"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(button, &help);
+    QVERIFY(!QToolTip::isVisible());
 
     // Active customers only, by name, two blanks; parts with three blanks.
     QCOMPARE(w->ui.combCustID->count(), 2);

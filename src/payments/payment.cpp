@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/paymentstore.h"
 #include "forms_common/columnlabels.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -28,16 +29,10 @@ Payment::Payment(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addButton = [this](const QString &key, const QString &tip) {
-        QAction *a = m_toolbar->addAction(key);
-        a->setObjectName(key);
-        a->setToolTip(tip);
-    };
-    addButton(QStringLiteral("Pay"), QStringLiteral("Pay Invoice"));
-    addButton(QStringLiteral("Clear"), QStringLiteral("Clear Form"));
+    m_toolbar = makeFormToolbar(
+        this,
+        {{QStringLiteral("Pay"), QStringLiteral("Pay Invoice"), QStyle::SP_DialogApplyButton},
+         {QStringLiteral("Clear"), QStringLiteral("Clear Form"), QStyle::SP_DialogResetButton}});
     ui.mainLayout->insertWidget(0, m_toolbar);
 
     TypeAhead::install(ui.combCustID);

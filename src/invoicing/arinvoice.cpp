@@ -1,5 +1,6 @@
 #include "invoicing/arinvoice.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
@@ -168,7 +169,7 @@ void ARInvoice::SetLineTabStops()
 void ARInvoice::ShowCustomerAddress()
 {
     ui.lstCust->clear();
-    if (const auto address = InvoiceStore::customerAddress(m_currentCustID))
+    if (const auto address = CustomerStore::address(m_currentCustID))
         ui.lstCust->addItems(address->lines());
 }
 

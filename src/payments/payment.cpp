@@ -1,5 +1,6 @@
 #include "payments/payment.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
@@ -76,7 +77,7 @@ void Payment::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : PaymentStore::activeCustomers())
+        for (const auto &c : CustomerStore::activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
@@ -102,10 +103,10 @@ void Payment::combCustID_Click(int index)
     forgetInvoice();
     const QString custId = currentKey(ui.combCustID);
     try {
-        if (const auto a = PaymentStore::customerAddress(custId)) {
-            ui.List1->addItems({a->custName, a->custAdd,
-                                a->custCity + QStringLiteral(", ") + a->custState +
-                                    QLatin1Char('\t') + a->custZip});
+        if (const auto a = CustomerStore::address(custId)) {
+            ui.List1->addItems(
+                {a->name, a->street,
+                 a->city + QStringLiteral(", ") + a->state + QLatin1Char('\t') + a->zip});
         }
         const auto invoices = PaymentStore::openInvoices(custId);
         for (const auto &inv : invoices) {

@@ -93,6 +93,8 @@ void DateRangeWindow::centre()
     QWidget *area = frame ? frame->parentWidget() : nullptr;
     if (!area)
         return;
+    // The frame takes this window's size plus its own title bar and border.
+    frame->resize(frame->sizeHint());
     frame->move(qMax(0, (area->width() - frame->width()) / 2),
                 qMax(0, (area->height() - frame->height()) / 2));
 }

@@ -51,6 +51,9 @@ private Q_SLOTS:
     void printAllInvoicesMarksWhatItListed();
     void printAllInvoicesMarksNothingWhenTheReportFails();
     void printAllInvoicesToldWhenMarkingFails();
+    void invoiceNumberToPrint_data();
+    void invoiceNumberToPrint();
+    void printOneInvoiceMarksIt();
 
 private:
     void trigger(const char *item);
@@ -306,6 +309,75 @@ void tst_ReportCommands::printAllInvoicesToldWhenMarkingFails()
                                         "be listed again next time. The disk is full. Free some "
                                         "space and try again.")});
     QCOMPARE(printedFlags(), before);
+}
+
+void tst_ReportCommands::invoiceNumberToPrint_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number"); // 0: refused
+
+    QTest::newRow("a number") << "1042" << 1042;
+    QTest::newRow("leading zeros") << "0042" << 42;
+    QTest::newRow("blanks around it") << " 42 " << 42;
+    QTest::newRow("largest 32-bit number") << "2147483647" << 2147483647;
+    QTest::newRow("beyond 16 bits") << "40000" << 40000;
+    QTest::newRow("beyond 32 bits") << "2147483648" << 0;
+    QTest::newRow("far beyond 64 bits") << "99999999999999999999999" << 0;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("a fraction") << "12.5" << 0;
+    QTest::newRow("exponent") << "1e3" << 0;
+    QTest::newRow("letters") << "ABC" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void tst_ReportCommands::invoiceNumberToPrint()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    const auto converted = ReportCommands::invoiceNumberToPrint(text);
+    QCOMPARE(converted.value_or(0), number);
+}
+
+void tst_ReportCommands::printOneInvoiceMarksIt()
+{
+    ReportControl *report1 = m_window->report1();
+    const auto printed = [this](int number) {
+        return m_fx->value(QStringLiteral("SELECT Printed FROM ARINVOICE WHERE CustInv=?"),
+                           {number});
+    };
+    const auto others = [this] {
+        return m_fx->rows(QStringLiteral(
+            "SELECT CustInv, Printed FROM ARINVOICE WHERE CustInv<>1001 ORDER BY CustInv"));
+    };
+    const auto before = others();
+    report1->setSelectionFormula(QStringLiteral("{ARINVOICE.Printed}= No"));
+
+    QVERIFY(ReportCommands::printInvoice(report1, 1001));
+    QCOMPARE(report1->ReportFileName(),
+             ProgramDir::path() + QStringLiteral("/Reports/invoice2.rpt"));
+    QCOMPARE(report1->SelectionFormula(), QStringLiteral("{ARINVOICE.CustInv}=1001"));
+    QCOMPARE(report1->WindowTitle(), QStringLiteral("Print Invoice"));
+    QCOMPARE(report1->WindowState(), 2);
+    QCOMPARE(m_shown.size(), size_t(1));
+    QCOMPARE(m_shown[0].doc->recordCount(), 1);
+    QCOMPARE(printed(1001), QStringLiteral("True"));
+
+    // Printed again: still printed, no other invoice touched.
+    QVERIFY(ReportCommands::printInvoice(report1, 1001));
+    QCOMPARE(printed(1001), QStringLiteral("True"));
+    QCOMPARE(others(), before);
+
+    // A number without an invoice: an empty report, nothing marked.
+    QVERIFY(ReportCommands::printInvoice(report1, 4242));
+    QCOMPARE(m_shown.back().doc->recordCount(), 0);
+    QCOMPARE(others(), before);
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+
+    // No report, no mark.
+    QVERIFY(QFile::remove(m_fx->dir() + QStringLiteral("/Reports/invoice2.rpt")));
+    QVERIFY(!ReportCommands::printInvoice(report1, 1002));
+    QCOMPARE(printed(1002), QStringLiteral("False"));
 }
 
 QTEST_MAIN(tst_ReportCommands)

@@ -1,12 +1,14 @@
 // Which menu item opens which window. Each subsystem keeps its own block.
 #include "app/mdiiv.h"
+#include "customers/custhistory.h"
 #include "customers/customer.h"
+#include "find/findcommands.h"
 #include "inventory/company.h"
 #include "inventory/inventory.h"
-
-#include "find/findcommands.h"
+#include "invoicing/arinvoice.h"
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
+#include "payments/payment.h"
 #include "reports/reportcommands.h"
 #include "reports/salesreport.h"
 #include "reports/saletax.h"
@@ -34,6 +36,8 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Invoicing ---------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnuInv")), &QAction::triggered, this,
+            [this] { showChild<ARInvoice>(); });
 
     // (end of invoicing)
 
@@ -71,6 +75,10 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Payments ----------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnuPay")), &QAction::triggered, this,
+            [this] { showChild<Payment>(); });
+    connect(menuItem(QStringLiteral("mnucusthist")), &QAction::triggered, this,
+            [this] { showChild<CustHistory>(); });
 
     // (end of payments)
 

@@ -1,0 +1,82 @@
+#include "customers/custhistory.h"
+
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/historystore.h"
+#include "forms_common/columnlabels.h"
+#include "forms_common/formutils.h"
+#include "forms_common/keyedlistmodel.h"
+#include "forms_common/messageservice.h"
+
+CustHistory::CustHistory(QWidget *parent) : QWidget(parent)
+{
+    ui.setupUi(this);
+    // A plain drop-down here: typing does not choose a line.
+    ui.combCustID->setCompleter(nullptr);
+    connect(ui.combCustID, &QComboBox::currentIndexChanged, this, &CustHistory::combCustID_Click);
+    connect(ui.cmdClear, &QPushButton::clicked, this, &CustHistory::cmdClear_Click);
+    Form_Load();
+}
+
+void CustHistory::Form_Load()
+{
+    WaitCursor wait;
+    SetHistoryTabStops();
+    applyStandardWindow(this);
+    setWindowTitle(QStringLiteral("Customer History"));
+    FillActiveCustomers();
+    SetDropDownWidth(this, ui.combCustID);
+}
+
+void CustHistory::SetHistoryTabStops()
+{
+    SetTabStops(ui.List1, {40, 85, 135, 190, 225, 275, 310, 350});
+    ui.List1->setUniformItemSizes(true); // one layout for all lines: quick on long histories
+    ColumnLabels::install(ui.List1, ui.List1Header,
+                          {ui.labColInvoice, ui.labColDate, ui.labColPO, ui.labColTotal,
+                           ui.labColDown, ui.labColPaid, ui.labColCheck, ui.labColPayDate});
+}
+
+void CustHistory::FillActiveCustomers()
+{
+    std::vector<KeyedLine> lines;
+    try {
+        for (const auto &c : HistoryStore::activeCustomers())
+            lines.push_back({c.custId, listLine(c.custId, c.custName, 4)});
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The customers could not be read."), e);
+    }
+    fillKeyedCombo(ui.combCustID, std::move(lines));
+}
+
+void CustHistory::combCustID_Click(int index)
+{
+    if (index < 0)
+        return;
+    ui.List1->clear();
+    try {
+        for (const auto &h : HistoryStore::history(currentKey(ui.combCustID))) {
+            const QStringList pieces{QString::number(h.custInv),
+                                     Dates::toText(h.invDate),
+                                     h.custPO,
+                                     h.total.toPlainText(),
+                                     h.downPrePay.toPlainText(),
+                                     h.amountPaid ? h.amountPaid->toPlainText() : QString(),
+                                     h.checkNo ? QString::number(*h.checkNo) : QString(),
+                                     Dates::toText(h.payDate)};
+            ui.List1->addItem(pieces.join(QLatin1Char('\t')));
+        }
+    } catch (const DbError &e) {
+        // Not "no history": the customer's invoices could not be read.
+        Messages::showError(QStringLiteral("The customer history could not be read."), e);
+        return;
+    }
+    if (ui.List1->count() == 0)
+        ui.List1->addItem(QStringLiteral("No history for this customer"));
+}
+
+void CustHistory::cmdClear_Click()
+{
+    ui.List1->clear();
+    FillActiveCustomers();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The queries of the customer history window. Read only.
+namespace HistoryStore {
+
+struct CustomerLine
+{
+    QString custId;
+    QString custName;
+};
+
+// One invoice of a customer, paid or not, with the sum of its payments.
+struct HistoryLine
+{
+    qint64 custInv = 0;
+    QDate invDate;
+    QString custPO;
+    Money total;
+    Money downPrePay;
+    std::optional<Money> amountPaid; // empty when no payment was recorded
+    std::optional<qint64> checkNo;   // the last check posted on it
+    QDate payDate;                   // the last payment's date
+};
+
+// Customers that may be chosen (not inactive), by name.
+std::vector<CustomerLine> activeCustomers();
+// Every invoice of the customer in number order.
+std::vector<HistoryLine> history(const QString &custId);
+
+} // namespace HistoryStore

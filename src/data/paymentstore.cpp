@@ -1,0 +1,122 @@
+#include "data/paymentstore.h"
+
+#include "data/database.h"
+
+namespace PaymentStore {
+
+std::vector<CustomerLine> activeCustomers()
+{
+    Database db = Database::open();
+    Query q = db.query(
+        QStringLiteral("Select CustID, CustName From Customer Where InActive=0 Order By CustName"));
+    std::vector<CustomerLine> out;
+    while (q.next())
+        out.push_back({q.text(0), q.text(1)});
+    return out;
+}
+
+std::optional<CustomerAddress> customerAddress(const QString &custId)
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
+                                      "From Customer Where CustID=?"),
+                       {custId});
+    if (!q.next())
+        return std::nullopt;
+    return CustomerAddress{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
+}
+
+std::vector<OpenInvoice> openInvoices(const QString &custId)
+{
+    Database db = Database::open();
+    // One statement for the whole list: the paid sum of each invoice comes
+    // from the AmountPaid index, not from a query per invoice.
+    Query q = db.query(
+        QStringLiteral("Select ARINVOICE.CustInv, InvDate, CustPO, Total, DownPrePay, "
+                       "(Select Sum(AmtPaid) From AmountPaid "
+                       "Where AmountPaid.CustInv=ARINVOICE.CustInv) As sAmt "
+                       "From ARINVOICE Where CustID=? And Paid=0 Order By ARINVOICE.CustInv"),
+        {custId});
+    std::vector<OpenInvoice> out;
+    while (q.next()) {
+        OpenInvoice inv;
+        inv.custInv = q.integer(0);
+        inv.invDate = q.date(1);
+        inv.custPO = q.text(2);
+        inv.total = q.money(3);
+        inv.downPrePay = q.money(4);
+        inv.amountPaid = q.money(5); // no payment row: 0
+        out.push_back(inv);
+    }
+    return out;
+}
+
+namespace {
+
+std::optional<InvoiceBalance> readBalance(Database &db, qint64 custInv, const QString *custId)
+{
+    QString sql = QStringLiteral(
+        "Select CustInv, Total, "
+        "(Select Sum(AmtPaid) From AmountPaid Where AmountPaid.CustInv=ARINVOICE.CustInv), "
+        "(Select Count(CustInv) From AmountPaid Where AmountPaid.CustInv=ARINVOICE.CustInv) "
+        "From ARINVOICE Where CustInv=?");
+    Params params{custInv};
+    if (custId) {
+        sql += QStringLiteral(" And CustID=?");
+        params.push_back(*custId);
+    }
+    Query q = db.query(sql, params);
+    if (!q.next())
+        return std::nullopt;
+    return InvoiceBalance{q.integer(0), q.money(1), q.money(2), int(q.integer(3))};
+}
+
+} // namespace
+
+std::optional<InvoiceBalance> invoiceBalance(qint64 custInv)
+{
+    Database db = Database::open();
+    return readBalance(db, custInv, nullptr);
+}
+
+PostResult postPayment(const PaymentPost &payment)
+{
+    Database db = Database::open();
+    Transaction tx(db);
+
+    PostResult result;
+    const auto balance = readBalance(db, payment.custInv, &payment.custId);
+    if (!balance) {
+        result.outcome = PostResult::Outcome::InvoiceNotFound;
+        return result;
+    }
+    result.balanceDue = balance->balanceDue();
+    if (payment.amount > result.balanceDue) {
+        result.outcome = PostResult::Outcome::AboveBalance;
+        return result;
+    }
+    result.paidInFull = payment.amount == result.balanceDue;
+
+    Fields invoice{{QStringLiteral("Paid"), result.paidInFull},
+                   {QStringLiteral("PayDate"), payment.payDate}};
+    if (payment.creditMemo)
+        invoice.emplace_back(QStringLiteral("CustPO"), payment.creditMemoNo);
+    else
+        invoice.emplace_back(QStringLiteral("CheckNo"), qint64(payment.checkNo));
+    db.updateRecord(QStringLiteral("ARINVOICE"), invoice, QStringLiteral("CustID=? And CustInv=?"),
+                    {payment.custId, payment.custInv});
+
+    db.insertRecord(QStringLiteral("AmountPaid"), {{QStringLiteral("CustInv"), payment.custInv},
+                                                   {QStringLiteral("CustID"), payment.custId},
+                                                   {QStringLiteral("AmtPaid"), payment.amount},
+                                                   {QStringLiteral("PayDate"), payment.payDate},
+                                                   {QStringLiteral("Paid"), result.paidInFull}});
+
+    db.updateRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("Paid"), result.paidInFull}},
+                    QStringLiteral("CustInv=?"), {payment.custInv});
+
+    tx.commit();
+    return result;
+}
+
+} // namespace PaymentStore

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "data/money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The queries and writes of the payment window. Each call opens the
+// database, works and lets it go; engine failures come out as DbError.
+namespace PaymentStore {
+
+struct CustomerLine
+{
+    QString custId;
+    QString custName;
+};
+
+struct CustomerAddress
+{
+    QString custName;
+    QString custAdd;
+    QString custCity;
+    QString custState;
+    QString custZip;
+};
+
+// An unpaid invoice with what has been paid on it so far.
+struct OpenInvoice
+{
+    qint64 custInv = 0;
+    QDate invDate;
+    QString custPO;
+    Money total;
+    Money amountPaid; // 0 when no payment row exists
+    Money downPrePay;
+    Money balanceDue() const { return total - amountPaid; }
+};
+
+struct InvoiceBalance
+{
+    qint64 custInv = 0;
+    Money total;
+    Money amountPaid;
+    int paymentCount = 0;
+    Money balanceDue() const { return total - amountPaid; }
+};
+
+// Customers that may be chosen (not inactive), by name.
+std::vector<CustomerLine> activeCustomers();
+std::optional<CustomerAddress> customerAddress(const QString &custId);
+// The customer's unpaid invoices in number order, with their paid sums
+// computed in the same query.
+std::vector<OpenInvoice> openInvoices(const QString &custId);
+std::optional<InvoiceBalance> invoiceBalance(qint64 custInv);
+
+struct PaymentPost
+{
+    qint64 custInv = 0;
+    QString custId;
+    Money amount;
+    QDate payDate;
+    bool creditMemo = false;
+    qint32 checkNo = 0;   // written for a check
+    QString creditMemoNo; // written over CustPO for a credit memo
+};
+
+struct PostResult
+{
+    enum class Outcome {
+        Posted,
+        InvoiceNotFound, // not this customer's, or deleted meanwhile
+        AboveBalance,    // more than is still due (nothing written)
+    };
+    Outcome outcome = Outcome::Posted;
+    bool paidInFull = false;
+    Money balanceDue; // before this payment
+};
+
+// Records one payment in one transaction: the invoice's date, check or
+// memo number and paid flag, a new payment row and the lines' paid flag.
+// The balance is read inside the same transaction, so the invoice is
+// marked paid exactly when this payment settles what is due now.
+PostResult postPayment(const PaymentPost &payment);
+
+} // namespace PaymentStore

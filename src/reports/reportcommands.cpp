@@ -7,6 +7,8 @@
 #include "forms_common/messageservice.h"
 #include "reports/reportcontrol.h"
 
+#include <QLineEdit>
+
 #include <limits>
 
 namespace ReportCommands {
@@ -144,6 +146,39 @@ bool printInvoice(ReportControl *report1, qint32 number)
             QStringLiteral("Invoice %1 could not be marked as printed.").arg(number), e);
     }
     return true;
+}
+
+void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice)
+{
+    const QString typed = txtPrintInv->text();
+    if (typed.isEmpty()) {
+        Messages::show(QStringLiteral("Please enter a invoice number in the text box"));
+        txtPrintInv->setFocus();
+        return;
+    }
+    if (typed == shownInvoice) {
+        Messages::show(QStringLiteral("That invoice number has not been created yet, please "
+                                      "select a different invoice number!"));
+        txtPrintInv->setFocus();
+        return;
+    }
+    // Anything else would run the report with the previous report's selection.
+    const auto number = invoiceNumberToPrint(typed);
+    if (!number) {
+        Messages::show(invalidInvoiceNumberMessage());
+        txtPrintInv->setFocus();
+        return;
+    }
+    if (ReportControl *report1 = report1Of(txtPrintInv))
+        printInvoice(report1, *number);
+}
+
+ReportControl *report1Of(QWidget *window)
+{
+    QWidget *top = window ? window->window() : nullptr;
+    return top ? top->findChild<ReportControl *>(QStringLiteral("Report1"),
+                                                 Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
 } // namespace ReportCommands

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QLineEdit;
+class QWidget;
 class ReportControl;
 
 // The commands of the "&Reports" menu and the single-invoice print. Each
@@ -49,5 +51,14 @@ QString invalidInvoiceNumberMessage();
 // Produces the report of one invoice and, once it is shown, marks that
 // invoice printed. True when the report was shown.
 bool printInvoice(ReportControl *report1, qint32 number);
+
+// The invoice window's Print: prints the invoice whose number is typed in
+// txtPrintInv, unless the box is empty, holds the number the window shows
+// (shownInvoice, not created yet) or holds no invoice number; each of those
+// gets its message and the focus goes back to the box.
+void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice);
+
+// The report control of the main window a window sits in; nullptr outside one.
+ReportControl *report1Of(QWidget *window);
 
 } // namespace ReportCommands

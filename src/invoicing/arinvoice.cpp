@@ -8,6 +8,7 @@
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
+#include "reports/reportcommands.h"
 
 #include <QAction>
 #include <QEvent>
@@ -233,7 +234,8 @@ void ARInvoice::Toolbar1_ButtonClick(QAction *button)
         SaveEditedInvoice();
     else if (key == u"Clear")
         ClearInvoiceForm();
-    // "Print" is handled by the printing command.
+    else if (key == u"Print")
+        ReportCommands::printTypedInvoice(ui.txtPrintInv, ui.txtInvoice->text());
 }
 
 void ARInvoice::ClearInvoiceForm()

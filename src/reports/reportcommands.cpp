@@ -49,9 +49,7 @@ void mnucusthistcust_Click(ReportControl *report1)
 {
     const QString id =
         Messages::input(QStringLiteral("Please enter the customer's ID for this report"));
-    // Cancel gives no ID: a report that could select nobody is not worth opening.
-    if (id.isEmpty())
-        return;
+    // Cancel gives the empty ID: the report then selects no customer.
     runReport(report1, QStringLiteral("Customer History.rpt"),
               QStringLiteral("Customer Payment History"),
               QStringLiteral("{Customer.CustID}=") + formulaText(id));

@@ -215,7 +215,8 @@ void tst_ReportCommands::byCustomerId_data()
     QTest::addColumn<QString>("formula");
     QTest::addColumn<int>("records");
 
-    QTest::newRow("Cancel or nothing typed") << "" << false << "" << 0;
+    QTest::newRow("Cancel or nothing typed selects nobody")
+        << "" << true << "{Customer.CustID}=''" << 0;
     QTest::newRow("a quote in the ID") << "O'B-9" << true << "{Customer.CustID}='O''B-9'" << 1;
     QTest::newRow("text trying to end the quote")
         << "X' or 'a'='a" << true << "{Customer.CustID}='X'' or ''a''=''a'" << 0;

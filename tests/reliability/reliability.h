@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace Reliability {
@@ -72,6 +73,24 @@ inline QStringList dumpAll(const ProgramFixture &fx)
             out << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
     }
     return out;
+}
+
+// Types the text into the box as a user would; letters the test keyboard
+// has no key for (ü, ø) go in as a keyboard's input method puts them.
+inline void typeText(QWidget *box, const QString &text)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() >= 32 && c.unicode() < 127;
+    if (ascii && text.size() < 200) {
+        Drive::type(box, text);
+        return;
+    }
+    Drive::focus(box);
+    if (auto *edit = qobject_cast<QLineEdit *>(box)) {
+        edit->selectAll();
+        edit->insert(text);
+    }
 }
 
 inline void doubleClick(QListWidget *list, int row)

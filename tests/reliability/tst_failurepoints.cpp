@@ -96,6 +96,7 @@ private:
     std::unique_ptr<QWidget> m_win;
     QByteArray m_snapshot;
     int m_failurePoints = 0;
+    int m_refused = 0; // of those, the ones that rolled the action back
 };
 
 void tst_FailurePoints::init()
@@ -118,7 +119,8 @@ void tst_FailurePoints::cleanup()
 
 void tst_FailurePoints::cleanupTestCase()
 {
-    qInfo("%d failure points tried", m_failurePoints);
+    qInfo("%d failure points tried, %d of them refused the action and rolled it back",
+          m_failurePoints, m_refused);
 }
 
 void tst_FailurePoints::snapshot()
@@ -159,7 +161,7 @@ Action tst_FailurePoints::action(const QString &name)
         if (name == QLatin1String("new customer number")) {
             a.prepare = [=, this] {
                 open();
-                Drive::type(child<QLineEdit>(m_win.get(), "Text1"), QStringLiteral("Müller & Søn"));
+                typeText(child<QLineEdit>(m_win.get(), "Text1"), QStringLiteral("Müller & Søn"));
             };
             a.act = [this] { Drive::tab(child<QLineEdit>(m_win.get(), "Text1")); };
             a.kept = [this] { return texts({child<QLineEdit>(m_win.get(), "Text1")}); };
@@ -309,6 +311,7 @@ void tst_FailurePoints::failAtEveryStatement()
                  qPrintable(where + QStringLiteral(": no message; shown: ") +
                             m_fx->messages().texts().join(u'|')));
         QVERIFY2(a.kept() == typed, qPrintable(where + QStringLiteral(": input lost")));
+        ++m_refused;
     }
 }
 
@@ -342,6 +345,7 @@ void tst_FailurePoints::commitRefusedWhileAnotherCopyReads()
                  QLatin1String("in use by another copy of Quorvo")),
              qPrintable(m_fx->messages().texts().join(u'|')));
     QCOMPARE(a.kept(), typed);
+    ++m_refused;
 
     // Once the other copy is done, the same input goes through.
     if (name == QLatin1String("new customer number"))

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -165,7 +166,8 @@ void MDIIV::buildMenus()
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MDIIV::updateWindowList);
 
     connect(menuItem(QStringLiteral("mnuExit")), &QAction::triggered, this, &MDIIV::mnuExit_Click);
-    connect(menuItem(QStringLiteral("mnuQuorvo")), &QAction::triggered, this, &MDIIV::mnuQuorvo_Click);
+    connect(menuItem(QStringLiteral("mnuQuorvo")), &QAction::triggered, this,
+            &MDIIV::mnuQuorvo_Click);
     connect(menuItem(QStringLiteral("mnuhlp1")), &QAction::triggered, this, &MDIIV::mnuhlp1_Click);
     connect(menuItem(QStringLiteral("mnuveltrane")), &QAction::triggered, this,
             [this] { openWebPage(QStringLiteral("https://") + webAddress()); });
@@ -209,12 +211,38 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
         sub->setObjectName(kind + QStringLiteral("Frame"));
         m_children.insert(kind, sub);
         sub->show();
+        makeRoomFor(sub);
     } else if (sub->isMinimized()) {
         sub->showNormal();
     }
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
     return sub->widget();
+}
+
+void MDIIV::makeRoomFor(QMdiSubWindow *sub)
+{
+    // The frame grows, as far as the screen allows, so a new window is seen
+    // whole rather than cut off at the bottom of an 800 x 600 frame.
+    const QPoint lacking = sub->frameGeometry().bottomRight() + QPoint(1, 1) -
+                           QPoint(m_mdi->viewport()->width(), m_mdi->viewport()->height());
+    if (lacking.x() <= 0 && lacking.y() <= 0)
+        return;
+    QSize wanted = size() + QSize(std::max(lacking.x(), 0), std::max(lacking.y(), 0));
+    if (const QScreen *s = screen()) {
+        const QRect room = s->availableGeometry();
+        const QSize frameExtra = frameGeometry().size() - size();
+        wanted = wanted.boundedTo(room.size() - frameExtra);
+        resize(wanted);
+        const QRect frame = frameGeometry();
+        if (!room.contains(frame))
+            move(std::clamp(frame.left(), room.left(),
+                            std::max(room.left(), room.right() - frame.width())),
+                 std::clamp(frame.top(), room.top(),
+                            std::max(room.top(), room.bottom() - frame.height())));
+        return;
+    }
+    resize(wanted);
 }
 
 QWidget *MDIIV::child(const QString &kind) const

@@ -62,6 +62,7 @@ private:
     void mnuExit_Click();
     void mnuQuorvo_Click();
     void openWebPage(const QString &address);
+    void makeRoomFor(QMdiSubWindow *sub);
 
     QMdiArea *m_mdi = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};

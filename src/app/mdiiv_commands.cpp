@@ -1,14 +1,13 @@
 // Which menu item opens which window. Each subsystem keeps its own block.
 #include "app/mdiiv.h"
+#include "customers/custhistory.h"
 #include "customers/customer.h"
+#include "find/findcommands.h"
 #include "inventory/company.h"
 #include "inventory/inventory.h"
-
-#include "find/findcommands.h"
+#include "invoicing/arinvoice.h"
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
-
-#include "customers/custhistory.h"
 #include "payments/payment.h"
 
 #include <QAction>
@@ -34,6 +33,8 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Invoicing ---------------------------------------------------------
+    connect(menuItem(QStringLiteral("mnuInv")), &QAction::triggered, this,
+            [this] { showChild<ARInvoice>(); });
 
     // (end of invoicing)
 

@@ -132,7 +132,7 @@ QStringList creationStatements()
         << QStringLiteral("CREATE INDEX AmountPaid_CustInv ON AmountPaid (CustInv)")
         << QStringLiteral("CREATE INDEX AmountPaid_Paid ON AmountPaid (Paid)")
         << QStringLiteral("CREATE UNIQUE INDEX Customer_CustID ON Customer (CustID)")
-        << QStringLiteral("CREATE INDEX Customer_Name ON Customer (Inactive, CustName)")
+        << QStringLiteral("CREATE INDEX Customer_Name ON Customer (Inactive, CustName, CustID)")
         << QStringLiteral("CREATE UNIQUE INDEX Inventory_ItemNo ON Inventory (ItemNo)")
         << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
     sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")

@@ -24,19 +24,14 @@ QList<int> LineDelegate::pieceOffsets(const QString &text, const QFont &font) co
     const QStringList pieces = text.split(QLatin1Char('\t'));
     QList<int> offsets;
     int x = 0;
-    int nextStop = 0;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0) {
-            // The next stop to the right of what is drawn so far.
-            int stopX = -1;
-            while (nextStop < m_stops.size()) {
-                const int candidate = int(m_stops[nextStop++] * unit);
-                if (candidate > x) {
-                    stopX = candidate;
-                    break;
-                }
-            }
-            if (stopX < 0) {
+            // Each piece starts at its own stop, so columns line up even when
+            // a piece before it is too long (that piece is cut at the stop).
+            // Past the last stop, tabs fall every 32 dialog units.
+            const qsizetype stop = i - 1;
+            int stopX = stop < m_stops.size() ? int(m_stops[stop] * unit) : -1;
+            if (stopX <= offsets.last()) {
                 const int step = int(DefaultStep * unit);
                 stopX = (x / step + 1) * step;
             }
@@ -66,9 +61,15 @@ void LineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
                                                                          : QPalette::Text));
     const QRect r = opt.rect.adjusted(Margin, 0, 0, 0);
+    const QFontMetrics fm(opt.font);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QString piece = pieces[i];
+        if (i + 1 < pieces.size()) {
+            const int room = offsets[i + 1] - offsets[i] - Margin * 2;
+            piece = fm.elidedText(piece, Qt::ElideRight, std::max(room, 0));
+        }
         painter->drawText(QRect(r.left() + offsets[i], r.top(), r.width() + 10000, r.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, pieces[i]);
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece);
     }
     painter->restore();
 }

@@ -112,10 +112,14 @@ void tst_FormUtils::tabStopsPlacePieces()
     QCOMPARE(x[1], int(60 * unit));
     QCOMPARE(x[2], int(175 * unit));
     QCOMPARE(x[3], int(225 * unit));
-    // A piece that runs past a stop moves the next one to the stop after it.
+    // A piece that runs past its stop does not push the next column along.
     const QString wide(200, QLatin1Char('W'));
-    const QList<int> y = delegate->pieceOffsets(wide + QStringLiteral("\tB"), font);
-    QVERIFY(y[1] > QFontMetrics(font).horizontalAdvance(wide));
+    const QList<int> y = delegate->pieceOffsets(wide + QStringLiteral("\tB\tC"), font);
+    QCOMPARE(y[1], int(60 * unit));
+    QCOMPARE(y[2], int(175 * unit));
+    // Past the last stop, pieces flow on at the default step.
+    const QList<int> z = delegate->pieceOffsets(QStringLiteral("A\tB\tC\tD\tE"), font);
+    QVERIFY(z[4] > z[3]);
 }
 
 void tst_FormUtils::horizontalExtentWidensLines()

@@ -1,0 +1,215 @@
+// The invoice window on a well-filled file: 10,000 customers, 5,000 parts.
+// What a user waits for: opening the window, one type-ahead keystroke in
+// the customer list, adding one line, and Create with 50 lines.
+#include "data/database.h"
+#include "data/demodata.h"
+#include "data/programdir.h"
+#include "forms_common/keyedlistmodel.h"
+#include "forms_common/messageservice.h"
+#include "invoicing/arinvoice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// No dialog may open during a measurement; remember what would have shown.
+class QuietMessages : public MessageService
+{
+public:
+    Answer message(const QString &text, Buttons, Icon) override
+    {
+        last = text;
+        ++count;
+        return Answer::Yes;
+    }
+    QString input(const QString &) override { return QString(); }
+    QString last;
+    int count = 0;
+};
+
+struct File
+{
+    QTemporaryDir dir;
+    QuietMessages messages;
+    QString customerKey; // one with no credit limit and no hold
+
+    File()
+    {
+        ProgramDir::setPath(dir.path());
+        MessageService::install(&messages);
+        DemoData::Options o;
+        o.customers = 10000;
+        o.parts = 5000;
+        o.invoices = 5000;
+        DemoData::createFile(ProgramDir::databasePath(), o);
+        Database db = Database::open();
+        Query q = db.query(QStringLiteral("SELECT CustID FROM Customer WHERE CreditLimit=0 AND "
+                                          "CreditHold=0 AND Inactive=0 LIMIT 1"));
+        q.next();
+        customerKey = q.text(0);
+    }
+};
+
+File &file()
+{
+    static File f;
+    return f;
+}
+
+int rowOfKey(QComboBox *combo, const QString &key)
+{
+    auto *model = qobject_cast<KeyedListModel *>(combo->model());
+    const auto &lines = model->lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].key == key)
+            return int(i);
+    }
+    return -1;
+}
+
+std::unique_ptr<ARInvoice> openWindow()
+{
+    auto w = std::make_unique<ARInvoice>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    return w;
+}
+
+// Picks a part, types a quantity and leaves the price box, as a user does.
+void addLine(ARInvoice &w, int partRow)
+{
+    w.ui.combInvPartNo->setCurrentIndex(partRow);
+    w.ui.txtInvQty->setText(QStringLiteral("3"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w.ui.txtInvPrice, &out);
+    QApplication::processEvents();
+}
+
+void BM_OpenWindow(benchmark::State &state)
+{
+    file();
+    for (auto _ : state) {
+        auto w = openWindow();
+        benchmark::DoNotOptimize(w.get());
+        state.PauseTiming();
+        w.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_TypeAheadKeystroke(benchmark::State &state)
+{
+    file();
+    auto w = openWindow();
+    QLineEdit *edit = w->ui.combCustID->lineEdit();
+    edit->setFocus();
+    const char letters[] = "mjsbwrh";
+    int i = 0;
+    for (auto _ : state) {
+        edit->selectAll(); // the caret at the start: the key begins a new prefix
+        const QChar ch = QLatin1Char(letters[i++ % 7]);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
+                        QString(ch));
+        QApplication::sendEvent(edit, &press);
+        if (w->currentCustID().isEmpty() || w->ui.lstCust->count() != 3)
+            state.SkipWithError("the keystroke chose no customer");
+    }
+}
+BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same keystroke right after another window wrote to the file: the
+// customer list is read afresh.
+void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
+{
+    file();
+    auto w = openWindow();
+    QLineEdit *edit = w->ui.combCustID->lineEdit();
+    edit->setFocus();
+    const char letters[] = "mjsbwrh";
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Database db = Database::open();
+            db.execute(QStringLiteral("UPDATE CUSTCOUNT SET LastCustNum=LastCustNum+1"));
+        }
+        edit->selectAll();
+        state.ResumeTiming();
+        const QChar ch = QLatin1Char(letters[i++ % 7]);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
+                        QString(ch));
+        QApplication::sendEvent(edit, &press);
+        if (w->currentCustID().isEmpty() || w->ui.lstCust->count() != 3)
+            state.SkipWithError("the keystroke chose no customer");
+    }
+}
+BENCHMARK(BM_TypeAheadKeystrokeAfterWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_AddLine(benchmark::State &state)
+{
+    file();
+    auto w = openWindow();
+    int n = 0;
+    for (auto _ : state) {
+        addLine(*w, (n * 37) % w->ui.combInvPartNo->count());
+        if (++n % 50 == 0) {
+            state.PauseTiming();
+            if (w->ui.lstInvItems->count() != 50)
+                state.SkipWithError("a line was not added");
+            w->Toolbar1->actions().at(2)->trigger(); // Clear
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_Create50Lines(benchmark::State &state)
+{
+    File &f = file();
+    auto w = openWindow();
+    QAction *create = w->Toolbar1->findChild<QAction *>(QStringLiteral("Create"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->ui.combCustID->setCurrentIndex(rowOfKey(w->ui.combCustID, f.customerKey));
+        for (int l = 0; l < 50; ++l)
+            addLine(*w, (l * 53) % w->ui.combInvPartNo->count());
+        const int before = f.messages.count;
+        state.ResumeTiming();
+        create->trigger();
+        state.PauseTiming();
+        if (f.messages.count != before || w->ui.lstInvItems->count() != 0)
+            state.SkipWithError(
+                qPrintable(QStringLiteral("Create did not store the invoice: ") + f.messages.last));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Create50Lines)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    MessageService::install(nullptr);
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "data/invoicestore.h"
+
+#include "data/database.h"
+#include "data/programdir.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace InvoiceStore {
+
+namespace {
+
+std::vector<ListEntry> keyedList(const QString &sql)
+{
+    Database db = Database::open();
+    Query q = db.query(sql);
+    std::vector<ListEntry> out;
+    while (q.next())
+        out.push_back({q.text(0), q.text(1)});
+    return out;
+}
+
+Money billedFor(Database &db, const QString &custId)
+{
+    Query q = db.query(QStringLiteral("SELECT Sum(Total) AS Billed FROM ARInvoice "
+                                      "WHERE Paid=0 AND CustID=?"),
+                       {custId});
+    return q.next() ? q.money(0) : Money();
+}
+
+bool invoiceExists(Database &db, qint64 number)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM ARINVOICE WHERE CustInv=?"), {number})
+        .has_value();
+}
+
+// The first field of the counter's one row, as every reader addresses it.
+std::optional<qint64> counterValue(Database &db)
+{
+    Query q = db.query(QStringLiteral("SELECT * FROM CREATEINVNUM LIMIT 1"));
+    if (!q.next())
+        return std::nullopt;
+    return q.integer(0);
+}
+
+} // namespace
+
+QByteArray fileVersion()
+{
+    const QByteArray path = QFile::encodeName(ProgramDir::databasePath());
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return QByteArray();
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
+        return QByteArray();
+    const QByteArray counter = file.read(4); // bumped by every committed write
+    if (counter.size() != 4)
+        return QByteArray();
+    QByteArray out = counter;
+    for (const qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                           qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)})
+        out += QByteArray::number(v) + ':';
+    return out;
+}
+
+std::vector<ListEntry> activeCustomers()
+{
+    return keyedList(
+        QStringLiteral("SELECT CustID, CustID || '  ' || ifnull(CustName, '') FROM CUSTOMER "
+                       "WHERE Inactive=0 ORDER BY CustName"));
+}
+
+std::vector<ListEntry> activeParts()
+{
+    return keyedList(
+        QStringLiteral("SELECT ItemNo, ItemNo || '   ' || ifnull(ItemDescp, '') FROM Inventory "
+                       "WHERE Inactive=0 ORDER BY ItemNo"));
+}
+
+std::optional<Part> findPart(const QString &itemNo)
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate "
+                                      "FROM Inventory WHERE ItemNo=?"),
+                       {itemNo});
+    if (!q.next())
+        return std::nullopt;
+    return Part{q.text(0), q.money(1), q.flag(2), q.money(3)};
+}
+
+QStringList terms()
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY rowid"));
+    QStringList out;
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
+std::optional<qint64> nextInvoiceNumber()
+{
+    Database db = Database::open();
+    const auto last = counterValue(db);
+    if (!last)
+        return std::nullopt;
+    return *last + 1;
+}
+
+QStringList Address::lines() const
+{
+    return {name, street, city + QStringLiteral(", ") + state + u' ' + zip};
+}
+
+std::optional<Address> customerAddress(const QString &custId)
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("SELECT CustName,CustAdd,CustCity,CustState,CustZip "
+                                      "FROM CUSTOMER WHERE CustID=?"),
+                       {custId});
+    if (!q.next())
+        return std::nullopt;
+    return Address{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
+}
+
+Money unpaidTotal(const QString &custId)
+{
+    Database db = Database::open();
+    return billedFor(db, custId);
+}
+
+bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
+{
+    if (creditLimit <= Money())
+        return false;
+    return billed + invoiceTotal > creditLimit;
+}
+
+void insertLine(Database &db, qint64 number, const Line &line)
+{
+    db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), line.itemNo},
+                                                    {QStringLiteral("Descp"), line.descp},
+                                                    {QStringLiteral("Qty"), line.qty},
+                                                    {QStringLiteral("Price"), line.price},
+                                                    {QStringLiteral("subTotal"), line.subTotal},
+                                                    {QStringLiteral("CustInv"), number}});
+}
+
+CreateResult createInvoice(const Draft &draft)
+{
+    Database db = Database::open();
+    Transaction tx(db);
+
+    // The credit test reads inside the transaction, so a payment or
+    // another invoice posted meanwhile cannot slip past it.
+    Query customer =
+        db.query(QStringLiteral("SELECT CreditLimit, CreditHold FROM Customer WHERE CustID=?"),
+                 {draft.custId});
+    if (!customer.next())
+        return {CreateStatus::NoCustomer, 0};
+    const Money limit = customer.money(0);
+    const bool hold = customer.flag(1);
+    if (overCreditLimit(billedFor(db, draft.custId), draft.total, limit))
+        return {CreateStatus::OverCreditLimit, 0};
+    if (hold)
+        return {CreateStatus::OnCreditHold, 0};
+
+    const auto last = counterValue(db);
+    qint64 number = last.value_or(0) + 1;
+    while (invoiceExists(db, number))
+        ++number;
+
+    Fields header{
+        {QStringLiteral("CustID"), draft.custId},    {QStringLiteral("CustInv"), number},
+        {QStringLiteral("InvDate"), draft.invDate},  {QStringLiteral("CustPO"), draft.custPO},
+        {QStringLiteral("Terms"), draft.terms},      {QStringLiteral("SalesTax"), draft.salesTax},
+        {QStringLiteral("Frt"), draft.frt},          {QStringLiteral("DownPrePay"), draft.downPay},
+        {QStringLiteral("Total"), draft.total},      {QStringLiteral("Comm"), draft.comm},
+        {QStringLiteral("PostDate"), draft.postDate}};
+    if (draft.total.isZero())
+        header.emplace_back(QStringLiteral("Paid"), true);
+    db.insertRecord(QStringLiteral("ARINVOICE"), header);
+    for (const Line &line : draft.lines)
+        insertLine(db, number, line);
+
+    if (last) {
+        db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=? "
+                                  "WHERE rowid=(SELECT rowid FROM CREATEINVNUM LIMIT 1)"),
+                   {number});
+    } else {
+        db.execute(QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (?)"), {number});
+    }
+    tx.commit();
+    return {CreateStatus::Created, number};
+}
+
+std::vector<OpenInvoice> openInvoices()
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral(
+        "SELECT CustInv, CustID FROM ARINVOICE WHERE ARINVOICE.Paid=0 ORDER BY CustInv"));
+    std::vector<OpenInvoice> out;
+    while (q.next())
+        out.push_back({q.integer(0), q.text(1)});
+    return out;
+}
+
+std::optional<StoredInvoice> loadInvoice(qint64 number)
+{
+    Database db = Database::open();
+    Query h = db.query(QStringLiteral("SELECT CustID, CustInv, InvDate, CustPO, Terms, SalesTax, "
+                                      "Frt, DownPrePay, Total, Comm, Paid "
+                                      "FROM ARINVOICE WHERE CustInv=?"),
+                       {number});
+    if (!h.next())
+        return std::nullopt;
+    StoredInvoice inv;
+    inv.custId = h.text(0);
+    inv.number = h.integer(1);
+    inv.invDate = h.date(2);
+    inv.custPO = h.text(3);
+    inv.terms = h.text(4);
+    inv.salesTax = h.money(5);
+    inv.frt = h.money(6);
+    inv.downPay = h.money(7);
+    inv.total = h.money(8);
+    inv.comm = h.text(9);
+    inv.paid = h.flag(10);
+    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal "
+                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
+                       {number});
+    while (l.next()) {
+        // A whole quantity reads 3, not 3.0.
+        const QString qty = l.isNull(2) ? QString() : QString::number(l.real(2), 'g', 15);
+        inv.lines.push_back({l.text(0), l.text(1), qty, l.money(3), l.money(4)});
+    }
+    return inv;
+}
+
+EditStatus saveInvoiceEdit(qint64 number, const Draft &draft)
+{
+    Database db = Database::open();
+    Transaction tx(db);
+    const auto paid =
+        db.scalar(QStringLiteral("SELECT Paid FROM ARINVOICE WHERE CustInv=?"), {number});
+    if (!paid || *paid != 0)
+        return EditStatus::NotOpen;
+    db.execute(QStringLiteral("DELETE FROM ARINVDETAIL WHERE CustInv=?"), {number});
+    db.updateRecord(QStringLiteral("ARINVOICE"),
+                    {{QStringLiteral("CustPO"), draft.custPO},
+                     {QStringLiteral("Terms"), draft.terms},
+                     {QStringLiteral("SalesTax"), draft.salesTax},
+                     {QStringLiteral("Frt"), draft.frt},
+                     {QStringLiteral("DownPrePay"), draft.downPay},
+                     {QStringLiteral("Total"), draft.total},
+                     {QStringLiteral("Comm"), draft.comm}},
+                    QStringLiteral("CustInv=?"), {number});
+    for (const Line &line : draft.lines)
+        insertLine(db, number, line);
+    tx.commit();
+    return EditStatus::Saved;
+}
+
+} // namespace InvoiceStore

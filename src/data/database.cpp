@@ -350,7 +350,12 @@ int Database::busyTimeout()
 void Database::fail(int rc, const QString &context) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
-    const auto kind = kindOf(rc);
+    auto kind = kindOf(rc);
+    // A write needs a journal beside the file: in a folder that cannot be
+    // written the engine only says it could not open one.
+    if (kind == DbError::Kind::Io && !m_path.isEmpty() &&
+        ::access(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), W_OK) != 0)
+        kind = DbError::Kind::ReadOnly;
     QString text = advice(kind, extended);
     if (text.isEmpty()) {
         text = QStringLiteral("The database reported an error: %1.")

@@ -5,6 +5,7 @@
 //   crashchild DIR SEED chaos        random writes until killed
 //   crashchild DIR SEED customers N  N new customers (number, then record)
 //   crashchild DIR SEED payments N   N payments of 1.00 on the open invoices
+//   crashchild DIR SEED invoices N   N invoices for the first customer
 //
 // Every committed action is written to stdout at once ("ok ..."), and the
 // action about to start as "begin ...", so the test knows what a kill cut.
@@ -179,6 +180,14 @@ int main(int argc, char **argv)
         } else if (mode == "customers") {
             for (int i = 0; i < count; ++i)
                 say(QStringLiteral("ok customer %1").arg(newCustomer()));
+        } else if (mode == "invoices") {
+            const QString cust = anyCustomer();
+            for (int i = 0; i < count; ++i) {
+                const qint64 number = CrashWorld::createInvoice(cust, 1 + i % 3, rng.generate());
+                if (number == 0)
+                    return 6;
+                say(QStringLiteral("ok create %1").arg(number));
+            }
         } else if (mode == "payments") {
             for (int i = 0; i < count; ++i) {
                 const Open inv = anyOpenInvoice();

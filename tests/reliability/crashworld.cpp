@@ -1,6 +1,7 @@
 #include "crashworld.h"
 
 #include "data/database.h"
+#include "data/invoicestore.h"
 #include "data/programdir.h"
 
 #include <QFileInfo>
@@ -31,60 +32,39 @@ Shape shapeOf(int lines, quint32 seed)
     return s;
 }
 
-void insertLines(Database &db, qint64 number, const Shape &shape)
-{
-    for (const Money amount : shape.amounts) {
-        db.insertRecord(QStringLiteral("ARINVDETAIL"),
-                        {{QStringLiteral("CustInv"), number},
-                         {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
-                         {QStringLiteral("Descp"), QStringLiteral("Widget")},
-                         {QStringLiteral("Qty"), 1.0},
-                         {QStringLiteral("Price"), amount},
-                         {QStringLiteral("subTotal"), amount}});
-    }
-}
-
 QString comm(int lines)
 {
     return QStringLiteral("lines=%1").arg(lines);
+}
+
+InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
+{
+    const Shape shape = shapeOf(lines, seed);
+    InvoiceStore::Draft d;
+    d.custId = custId;
+    d.invDate = QDate(2026, 1, 15);
+    d.terms = QStringLiteral("Net 30");
+    d.total = shape.total;
+    d.comm = comm(lines);
+    d.postDate = QDate(2026, 1, 15);
+    for (const Money amount : shape.amounts)
+        d.lines.push_back({QStringLiteral("P-100 "), QStringLiteral("Widget"), QStringLiteral("1"),
+                           amount, amount});
+    return d;
 }
 
 } // namespace
 
 qint64 createInvoice(const QString &custId, int lines, quint32 seed)
 {
-    const Shape shape = shapeOf(lines, seed);
-    Database db = Database::open();
-    Transaction tx(db);
-    const qint64 last =
-        db.scalar(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM LIMIT 1")).value_or(0);
-    const qint64 used = db.scalar(QStringLiteral("SELECT MAX(CustInv) FROM ARINVOICE")).value_or(0);
-    const qint64 number = qMax(last, used) + 1;
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustID"), custId},
-                     {QStringLiteral("CustInv"), number},
-                     {QStringLiteral("InvDate"), QDate(2026, 1, 15)},
-                     {QStringLiteral("Terms"), QStringLiteral("Net 30")},
-                     {QStringLiteral("Total"), shape.total},
-                     {QStringLiteral("Comm"), comm(lines)},
-                     {QStringLiteral("PostDate"), QDate(2026, 1, 15)}});
-    insertLines(db, number, shape);
-    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=?"), {number});
-    tx.commit();
-    return number;
+    const auto result = InvoiceStore::createInvoice(draftOf(custId, lines, seed));
+    return result.status == InvoiceStore::CreateStatus::Created ? result.number : 0;
 }
 
 void editInvoice(qint64 number, int lines, quint32 seed)
 {
-    const Shape shape = shapeOf(lines, seed);
-    Database db = Database::open();
-    Transaction tx(db);
-    db.execute(QStringLiteral("DELETE FROM ARINVDETAIL WHERE CustInv=?"), {number});
-    db.updateRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("Total"), shape.total}, {QStringLiteral("Comm"), comm(lines)}},
-                    QStringLiteral("CustInv=?"), {number});
-    insertLines(db, number, shape);
-    tx.commit();
+    InvoiceStore::Draft d = draftOf(QString(), lines, seed);
+    InvoiceStore::saveInvoiceEdit(number, d);
 }
 
 qint64 anyUnpaidWithoutPayments()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     }
     void twoCopiesMakeCustomers();
     void twoCopiesPostPayments();
+    void twoCopiesCreateInvoices();
     void busyFileIsWaitedFor();
     void busyFileIsReported();
 
@@ -84,6 +85,20 @@ void tst_Concurrency::twoCopiesPostPayments()
     QCOMPARE(m_fx->count(QStringLiteral("AmountPaid")), 2 * Each);
     QCOMPARE(m_fx->value(QStringLiteral("SELECT SUM(AmtPaid) FROM AmountPaid")),
              QString::number(2 * Each * 10000));
+    QCOMPARE(CrashWorld::problems(), QStringList());
+}
+
+void tst_Concurrency::twoCopiesCreateInvoices()
+{
+    addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
+    constexpr int Each = 100;
+    runTwo(m_fx->dir(), {QStringLiteral("invoices"), QString::number(Each)});
+    // Each invoice under a number of its own, the counter at the last one.
+    QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), 2 * Each);
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(DISTINCT CustInv) FROM ARINVOICE")).toInt(),
+             2 * Each);
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")).toInt(), 2 * Each);
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT MAX(CustInv) FROM ARINVOICE")).toInt(), 2 * Each);
     QCOMPARE(CrashWorld::problems(), QStringList());
 }
 

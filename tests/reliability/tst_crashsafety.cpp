@@ -30,10 +30,17 @@ QString lastDoneMissing(const QStringList &said, const ProgramFixture &fx)
 {
     QString last;
     for (const QString &line : said) {
-        if (line.startsWith(QLatin1String("ok ")))
+        if (line.startsWith(QLatin1String("ok "))) {
             last = line;
-        else if (line.startsWith(QLatin1String("begin delete")))
-            last.clear();
+        } else if (line.startsWith(QLatin1String("begin "))) {
+            // A delete may undo what came before it; a payment in full may
+            // make a paid invoice that Delete All had removed.
+            const bool deleting = line.startsWith(QLatin1String("begin delete"));
+            const bool paying = line == QLatin1String("begin pay");
+            if ((deleting && !last.startsWith(QLatin1String("ok customer"))) ||
+                (paying && last == QLatin1String("ok deleteall")))
+                last.clear();
+        }
     }
     const QStringList w = last.split(QLatin1Char(' '));
     if (w.size() < 2)

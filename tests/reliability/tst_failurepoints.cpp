@@ -7,6 +7,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "forms_common/keyedlistmodel.h"
+#include "invoicing/arinvoice.h"
 #include "maintenance/maintenancecommands.h"
 #include "payments/payment.h"
 #include "reliability.h"
@@ -106,6 +107,15 @@ void tst_FailurePoints::init()
     addCustomer(QStringLiteral("BAR-2"), QStringLiteral("Barker Co"));
     addInvoice(1001, QStringLiteral("ACE-1"), Money::fromUnits(100));
     addInvoice(1002, QStringLiteral("BAR-2"), Money::fromUnits(50), true);
+    {
+        Database db = Database::open();
+        db.insertRecord(QStringLiteral("Inventory"),
+                        {{QStringLiteral("ItemNo"), QStringLiteral("A100")},
+                         {QStringLiteral("ItemDescp"), QStringLiteral("Widget")},
+                         {QStringLiteral("ItemPrice1"), QStringLiteral("12.5")},
+                         {QStringLiteral("Taxable"), true},
+                         {QStringLiteral("TaxRate"), QStringLiteral("6.5")}});
+    }
     snapshot();
 }
 
@@ -223,6 +233,37 @@ Action tst_FailurePoints::action(const QString &name)
             return texts({child<QLabel>(w, "labInvNum"), child<QLineEdit>(w, "Text1"),
                           child<QLineEdit>(w, "txtCheckNo"), child<QComboBox>(w, "combCustID")});
         };
+    } else if (name.endsWith(QLatin1String("invoice"))) {
+        const bool edit = name.startsWith(QLatin1String("edit"));
+        const auto win = [this] { return static_cast<ARInvoice *>(m_win.get()); };
+        a.prepare = [=, this] {
+            m_win = std::make_unique<ARInvoice>();
+            m_win->setAttribute(Qt::WA_DeleteOnClose, false);
+            Drive::showActive(m_win.get());
+            Ui::ARInvoice &ui = win()->ui;
+            if (edit)
+                ui.chkEdit->click();
+            Drive::focus(ui.combCustID);
+            ui.combCustID->lineEdit()->selectAll();
+            QTest::keyClicks(ui.combCustID, edit ? QStringLiteral("1") : QStringLiteral("a"));
+            Drive::type(ui.combInvPartNo, QStringLiteral("A1"));
+            Drive::tab(ui.combInvPartNo);
+            Drive::type(ui.txtInvQty, QStringLiteral("2"));
+            Drive::tab(ui.txtInvQty);
+            Drive::tab(ui.txtInvPrice);
+            Drive::type(ui.txtFrt, QStringLiteral("5"));
+            Drive::type(ui.txtCustPO, QStringLiteral("PO-'9'"));
+        };
+        a.act = [=] {
+            QVERIFY(Drive::pressToolbarKey(win()->Toolbar1, edit ? QStringLiteral("Edit")
+                                                                 : QStringLiteral("Create")));
+        };
+        a.kept = [=] {
+            Ui::ARInvoice &ui = win()->ui;
+            return texts({ui.txtInvoice, ui.txtCustPO, ui.txtFrt, ui.txtTax, ui.txtTotal,
+                          ui.combCustID}) +
+                   QStringList{QString::number(ui.lstInvItems->count())};
+        };
     } else if (name == QLatin1String("delete one")) {
         a.prepare = [this] { m_fx->messages().type(QStringLiteral("1002")); };
         a.act = [] { MaintenanceCommands::mnuDelOne_Click(); };
@@ -245,8 +286,9 @@ void tst_FailurePoints::failAtEveryStatement_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *name :
-         {"new customer number", "create customer", "edit customer", "remove customer", "pay",
-          "pay in full", "delete one", "delete open one", "delete all", "compact"})
+         {"create invoice", "edit invoice", "new customer number", "create customer",
+          "edit customer", "remove customer", "pay", "pay in full", "delete one", "delete open one",
+          "delete all", "compact"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

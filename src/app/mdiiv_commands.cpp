@@ -9,6 +9,9 @@
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
 #include "payments/payment.h"
+#include "reports/reportcommands.h"
+#include "reports/salesreport.h"
+#include "reports/saletax.h"
 
 #include <QAction>
 #include <QPointer>
@@ -40,7 +43,34 @@ void MDIIV::wireWindowCommands()
 
 
     // -- Reports -----------------------------------------------------------
-
+    {
+        const struct
+        {
+            const char *item;
+            void (*command)(ReportControl *);
+        } reportCommands[] = {
+            {"mnuAR", &ReportCommands::mnuAR_Click},
+            {"mnucustlist", &ReportCommands::mnucustlist_Click},
+            {"mnucusthistcust", &ReportCommands::mnucusthistcust_Click},
+            {"mnucusthistfull", &ReportCommands::mnucusthistfull_Click},
+            {"mnuCuststmt", &ReportCommands::mnuCuststmt_Click},
+            {"mnuinvlist", &ReportCommands::mnuinvlist_Click},
+            {"mnuMailLab", &ReportCommands::mnuMailLab_Click},
+            {"mnuprtinv", &ReportCommands::mnuprtinv_Click},
+            {"mnuSalesRep", &ReportCommands::mnuSalesRep_Click},
+            {"mnusaltaxfull", &ReportCommands::mnusaltaxfull_Click},
+        };
+        for (const auto &c : reportCommands) {
+            connect(menuItem(QLatin1String(c.item)), &QAction::triggered, this,
+                    [this, command = c.command] { command(report1()); });
+        }
+    }
+    connect(menuItem(QStringLiteral("mnuSalseDate")), &QAction::triggered, this, [this] {
+        showChild(QStringLiteral("SalesReport"), [this] { return new SalesReport(report1()); });
+    });
+    connect(menuItem(QStringLiteral("mnusaltaxdate")), &QAction::triggered, this, [this] {
+        showChild(QStringLiteral("SaleTax"), [this] { return new SaleTax(report1()); });
+    });
     // (end of reports)
 
 

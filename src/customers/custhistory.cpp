@@ -1,5 +1,6 @@
 #include "customers/custhistory.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/historystore.h"
@@ -41,7 +42,7 @@ void CustHistory::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : HistoryStore::activeCustomers())
+        for (const auto &c : CustomerStore::activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 4)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);

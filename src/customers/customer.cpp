@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/money.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -85,23 +86,15 @@ Customer::~Customer()
 
 void Customer::makeToolbar()
 {
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar->setMovable(false);
-    const auto add = [this](const QString &key, QStyle::StandardPixmap picture,
-                            const QString &tip) {
-        QAction *action = m_toolbar->addAction(style()->standardIcon(picture), key);
-        action->setObjectName(key);
-        action->setToolTip(tip);
-        return action;
-    };
-    m_create = add(QStringLiteral("Create"), QStyle::SP_DialogSaveButton,
-                   QStringLiteral("Create Customer in Database"));
-    m_clear =
-        add(QStringLiteral("Clear"), QStyle::SP_DialogResetButton, QStringLiteral("Clear From"));
-    m_edit =
-        add(QStringLiteral("Edit"), QStyle::SP_DialogApplyButton, QStringLiteral("Edit Customer"));
+    m_toolbar = makeFormToolbar(
+        this,
+        {{QStringLiteral("Create"), QStringLiteral("Create Customer in Database"),
+          QStyle::SP_DialogSaveButton},
+         {QStringLiteral("Clear"), QStringLiteral("Clear From"), QStyle::SP_DialogResetButton},
+         {QStringLiteral("Edit"), QStringLiteral("Edit Customer"), QStyle::SP_DialogApplyButton}});
+    m_create = toolbarKey(m_toolbar, QStringLiteral("Create"));
+    m_clear = toolbarKey(m_toolbar, QStringLiteral("Clear"));
+    m_edit = toolbarKey(m_toolbar, QStringLiteral("Edit"));
     ui.mainLayout->insertWidget(0, m_toolbar);
     connect(m_toolbar, &QToolBar::actionTriggered, this, &Customer::Toolbar1_ButtonClick);
     setCreateMode(true);

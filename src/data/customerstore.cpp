@@ -126,4 +126,31 @@ RemoveResult remove(const QString &custId)
     return deleted > 0 ? RemoveResult::Removed : RemoveResult::NotFound;
 }
 
+std::vector<CustomerLine> activeCustomers()
+{
+    Database db = Database::open();
+    Query q = db.query(
+        QStringLiteral("Select CustID, CustName From Customer Where Inactive=0 Order By CustName"));
+    std::vector<CustomerLine> out;
+    while (q.next())
+        out.push_back({q.text(0), q.text(1)});
+    return out;
+}
+
+QStringList CustomerAddress::lines() const
+{
+    return {name, street, city + QStringLiteral(", ") + state + u' ' + zip};
+}
+
+std::optional<CustomerAddress> address(const QString &custId)
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
+                                      "From Customer Where CustID=?"),
+                       {custId});
+    if (!q.next())
+        return std::nullopt;
+    return CustomerAddress{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
+}
+
 } // namespace CustomerStore

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,19 @@ struct CustomerLine
     QString custId;
     QString custName;
 };
+
+// A customer's name and postal address.
+struct CustomerAddress
+{
+    QString name, street, city, state, zip;
+    // Name; street; "City, ST Zip".
+    QStringList lines() const;
+};
+
+// Active customers by name, for the choice lists of the other windows.
+std::vector<CustomerLine> activeCustomers();
+// The customer's address, or nullopt when there is no such customer.
+std::optional<CustomerAddress> address(const QString &custId);
 
 struct CustomerRecord
 {

@@ -4,17 +4,6 @@
 
 namespace HistoryStore {
 
-std::vector<CustomerLine> activeCustomers()
-{
-    Database db = Database::open();
-    Query q = db.query(
-        QStringLiteral("Select CustID, CustName From Customer Where InActive=0 Order By CustName"));
-    std::vector<CustomerLine> out;
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
-}
-
 std::vector<HistoryLine> history(const QString &custId)
 {
     Database db = Database::open();

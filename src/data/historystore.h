@@ -11,12 +11,6 @@
 // The queries of the customer history window. Read only.
 namespace HistoryStore {
 
-struct CustomerLine
-{
-    QString custId;
-    QString custName;
-};
-
 // One invoice of a customer, paid or not, with the sum of its payments.
 struct HistoryLine
 {
@@ -30,8 +24,6 @@ struct HistoryLine
     QDate payDate;                   // the last payment's date
 };
 
-// Customers that may be chosen (not inactive), by name.
-std::vector<CustomerLine> activeCustomers();
 // Every invoice of the customer in number order.
 std::vector<HistoryLine> history(const QString &custId);
 

@@ -109,22 +109,6 @@ std::optional<qint64> nextInvoiceNumber()
     return *last + 1;
 }
 
-QStringList Address::lines() const
-{
-    return {name, street, city + QStringLiteral(", ") + state + u' ' + zip};
-}
-
-std::optional<Address> customerAddress(const QString &custId)
-{
-    Database db = Database::open();
-    Query q = db.query(QStringLiteral("SELECT CustName,CustAdd,CustCity,CustState,CustZip "
-                                      "FROM CUSTOMER WHERE CustID=?"),
-                       {custId});
-    if (!q.next())
-        return std::nullopt;
-    return Address{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
-}
-
 Money unpaidTotal(const QString &custId)
 {
     Database db = Database::open();

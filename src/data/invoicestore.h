@@ -51,14 +51,6 @@ QStringList terms();
 // The last invoice number handed out + 1; nullopt when the counter row is missing.
 std::optional<qint64> nextInvoiceNumber();
 
-struct Address
-{
-    QString name, street, city, state, zip;
-    // Name; street; "City, ST Zip".
-    QStringList lines() const;
-};
-std::optional<Address> customerAddress(const QString &custId);
-
 // Sum of the customer's unpaid invoice totals; 0 when there is none.
 Money unpaidTotal(const QString &custId);
 

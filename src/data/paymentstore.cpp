@@ -4,28 +4,6 @@
 
 namespace PaymentStore {
 
-std::vector<CustomerLine> activeCustomers()
-{
-    Database db = Database::open();
-    Query q = db.query(
-        QStringLiteral("Select CustID, CustName From Customer Where InActive=0 Order By CustName"));
-    std::vector<CustomerLine> out;
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
-}
-
-std::optional<CustomerAddress> customerAddress(const QString &custId)
-{
-    Database db = Database::open();
-    Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
-                                      "From Customer Where CustID=?"),
-                       {custId});
-    if (!q.next())
-        return std::nullopt;
-    return CustomerAddress{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
-}
-
 std::vector<OpenInvoice> openInvoices(const QString &custId)
 {
     Database db = Database::open();

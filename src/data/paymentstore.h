@@ -12,21 +12,6 @@
 // database, works and lets it go; engine failures come out as DbError.
 namespace PaymentStore {
 
-struct CustomerLine
-{
-    QString custId;
-    QString custName;
-};
-
-struct CustomerAddress
-{
-    QString custName;
-    QString custAdd;
-    QString custCity;
-    QString custState;
-    QString custZip;
-};
-
 // An unpaid invoice with what has been paid on it so far.
 struct OpenInvoice
 {
@@ -48,9 +33,6 @@ struct InvoiceBalance
     Money balanceDue() const { return total - amountPaid; }
 };
 
-// Customers that may be chosen (not inactive), by name.
-std::vector<CustomerLine> activeCustomers();
-std::optional<CustomerAddress> customerAddress(const QString &custId);
 // The customer's unpaid invoices in number order, with their paid sums
 // computed in the same query.
 std::vector<OpenInvoice> openInvoices(const QString &custId);

@@ -3,6 +3,7 @@
 #include "data/companystore.h"
 #include "data/database.h"
 #include "data/dates.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
 
@@ -27,18 +28,12 @@ Company::Company(QWidget *parent) : QWidget(parent)
 
 void Company::makeToolbar()
 {
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    Toolbar1->setMovable(false);
-    m_add = Toolbar1->addAction(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
-                                QStringLiteral("Add"));
-    m_add->setObjectName(QStringLiteral("Add"));
-    m_add->setToolTip(QStringLiteral("Add Company"));
-    m_edit = Toolbar1->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                 QStringLiteral("Edit"));
-    m_edit->setObjectName(QStringLiteral("Edit"));
-    m_edit->setToolTip(QStringLiteral("Edit"));
+    Toolbar1 = makeFormToolbar(
+        this,
+        {{QStringLiteral("Add"), QStringLiteral("Add Company"), QStyle::SP_FileDialogNewFolder},
+         {QStringLiteral("Edit"), QStringLiteral("Edit"), QStyle::SP_DialogSaveButton}});
+    m_add = toolbarKey(Toolbar1, QStringLiteral("Add"));
+    m_edit = toolbarKey(Toolbar1, QStringLiteral("Edit"));
     ui.mainLayout->insertWidget(0, Toolbar1);
 }
 

@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/inventorystore.h"
 #include "data/money.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -87,23 +88,16 @@ inventory::~inventory()
 
 void inventory::makeToolbar()
 {
-    Toolbar1 = new QToolBar(this);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    Toolbar1->setMovable(false);
-    const auto button = [this](const QString &key, QStyle::StandardPixmap picture,
-                               const QString &tip) {
-        QAction *a = Toolbar1->addAction(style()->standardIcon(picture), key);
-        a->setObjectName(key);
-        a->setToolTip(tip);
-        return a;
-    };
-    m_add = button(QStringLiteral("Add"), QStyle::SP_FileDialogNewFolder,
-                   QStringLiteral("Add inventory Itmes"));
-    m_clear =
-        button(QStringLiteral("Clear"), QStyle::SP_DialogResetButton, QStringLiteral("Clear From"));
-    m_edit = button(QStringLiteral("Edit"), QStyle::SP_DialogSaveButton,
-                    QStringLiteral("Edit inventory record"));
+    Toolbar1 = makeFormToolbar(
+        this,
+        {{QStringLiteral("Add"), QStringLiteral("Add inventory Itmes"),
+          QStyle::SP_FileDialogNewFolder},
+         {QStringLiteral("Clear"), QStringLiteral("Clear From"), QStyle::SP_DialogResetButton},
+         {QStringLiteral("Edit"), QStringLiteral("Edit inventory record"),
+          QStyle::SP_DialogSaveButton}});
+    m_add = toolbarKey(Toolbar1, QStringLiteral("Add"));
+    m_clear = toolbarKey(Toolbar1, QStringLiteral("Clear"));
+    m_edit = toolbarKey(Toolbar1, QStringLiteral("Edit"));
     ui.mainLayout->insertWidget(0, Toolbar1);
 }
 

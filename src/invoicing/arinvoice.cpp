@@ -1,5 +1,6 @@
 #include "invoicing/arinvoice.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
@@ -7,6 +8,7 @@
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
+#include "reports/reportcommands.h"
 
 #include <QAction>
 #include <QEvent>
@@ -168,7 +170,7 @@ void ARInvoice::SetLineTabStops()
 void ARInvoice::ShowCustomerAddress()
 {
     ui.lstCust->clear();
-    if (const auto address = InvoiceStore::customerAddress(m_currentCustID))
+    if (const auto address = CustomerStore::address(m_currentCustID))
         ui.lstCust->addItems(address->lines());
 }
 
@@ -232,7 +234,8 @@ void ARInvoice::Toolbar1_ButtonClick(QAction *button)
         SaveEditedInvoice();
     else if (key == u"Clear")
         ClearInvoiceForm();
-    // "Print" is handled by the printing command.
+    else if (key == u"Print")
+        ReportCommands::printTypedInvoice(ui.txtPrintInv, ui.txtInvoice->text());
 }
 
 void ARInvoice::ClearInvoiceForm()

@@ -1,6 +1,7 @@
 // Creating, loading and saving invoices from the invoice window.
 #include "invoicing/arinvoice.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
@@ -173,11 +174,11 @@ void ARInvoice::FillOpenInvoices()
 void ARInvoice::LoadInvoice(qint64 number)
 {
     std::optional<InvoiceStore::StoredInvoice> inv;
-    std::optional<InvoiceStore::Address> address;
+    std::optional<CustomerStore::CustomerAddress> address;
     try {
         inv = InvoiceStore::loadInvoice(number);
         if (inv && !inv->paid)
-            address = InvoiceStore::customerAddress(inv->custId);
+            address = CustomerStore::address(inv->custId);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;

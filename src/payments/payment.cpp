@@ -1,9 +1,11 @@
 #include "payments/payment.h"
 
+#include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
 #include "forms_common/columnlabels.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -28,16 +30,10 @@ Payment::Payment(QWidget *parent) : QWidget(parent)
 {
     ui.setupUi(this);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addButton = [this](const QString &key, const QString &tip) {
-        QAction *a = m_toolbar->addAction(key);
-        a->setObjectName(key);
-        a->setToolTip(tip);
-    };
-    addButton(QStringLiteral("Pay"), QStringLiteral("Pay Invoice"));
-    addButton(QStringLiteral("Clear"), QStringLiteral("Clear Form"));
+    m_toolbar = makeFormToolbar(
+        this,
+        {{QStringLiteral("Pay"), QStringLiteral("Pay Invoice"), QStyle::SP_DialogApplyButton},
+         {QStringLiteral("Clear"), QStringLiteral("Clear Form"), QStyle::SP_DialogResetButton}});
     ui.mainLayout->insertWidget(0, m_toolbar);
 
     TypeAhead::install(ui.combCustID);
@@ -81,7 +77,7 @@ void Payment::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : PaymentStore::activeCustomers())
+        for (const auto &c : CustomerStore::activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
@@ -107,10 +103,10 @@ void Payment::combCustID_Click(int index)
     forgetInvoice();
     const QString custId = currentKey(ui.combCustID);
     try {
-        if (const auto a = PaymentStore::customerAddress(custId)) {
-            ui.List1->addItems({a->custName, a->custAdd,
-                                a->custCity + QStringLiteral(", ") + a->custState +
-                                    QLatin1Char('\t') + a->custZip});
+        if (const auto a = CustomerStore::address(custId)) {
+            ui.List1->addItems(
+                {a->name, a->street,
+                 a->city + QStringLiteral(", ") + a->state + QLatin1Char('\t') + a->zip});
         }
         const auto invoices = PaymentStore::openInvoices(custId);
         for (const auto &inv : invoices) {

@@ -54,6 +54,7 @@ QString ReportControl::passwordOf(const QString &connect)
 
 bool ReportControl::run()
 {
+    m_lastRunShown = false;
     Report::Request request;
     request.reportFile = m_reportFileName;
     request.dataFile = DataFiles(0);
@@ -80,6 +81,7 @@ bool ReportControl::run()
         m_show(doc, m_windowTitle, m_windowState);
     else
         showPreview(doc, m_windowTitle, m_windowState);
+    m_lastRunShown = true;
     return true;
 }
 

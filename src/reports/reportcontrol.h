@@ -53,6 +53,9 @@ public:
     // Produces the report with the current properties; true when it was
     // shown. Setting Action = 1 does this.
     bool run();
+    // Whether the last report produced was shown (false after a failure
+    // the user was told about), so callers mark nothing printed then.
+    bool lastRunShown() const { return m_lastRunShown; }
 
     // The password part of a Connect text (";PWD=...;"), empty when none.
     static QString passwordOf(const QString &connect);
@@ -78,6 +81,7 @@ private:
     QString m_windowTitle;
     int m_windowState = 0;
     int m_action = 0;
+    bool m_lastRunShown = false;
     QDate m_today;
     ShowHandler m_show;
     QList<QPointer<QWidget>> m_previews;

@@ -1,0 +1,182 @@
+#include "reports/reportcommands.h"
+
+#include "data/database.h"
+#include "data/programdir.h"
+#include "data/reportcmdstore.h"
+#include "forms_common/formutils.h"
+#include "forms_common/messageservice.h"
+#include "reports/reportcontrol.h"
+
+#include <QLineEdit>
+
+#include <limits>
+
+namespace ReportCommands {
+
+bool runReport(ReportControl *report1, const QString &file, const QString &title,
+               const QString &formula)
+{
+    WaitCursor wait;
+    report1->setReportFileName(ProgramDir::reportsPath() + u'/' + file);
+    report1->setConnect(QStringLiteral(";PWD=") + DatabaseFile::password() + u';');
+    report1->setDataFiles(0, ProgramDir::databasePath());
+    report1->setWindowTitle(title);
+    report1->setSelectionFormula(formula);
+    report1->setWindowState(2);
+    report1->setAction(1);
+    return report1->lastRunShown();
+}
+
+QString formulaText(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+void mnuAR_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("ar.rpt"), QStringLiteral("Accounts Receivable Aging Report"),
+              QStringLiteral("{ARINVOICE.Paid} = No"));
+}
+
+void mnucustlist_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("custlist.rpt"), QStringLiteral("Customer List"), QString());
+}
+
+void mnucusthistcust_Click(ReportControl *report1)
+{
+    const QString id =
+        Messages::input(QStringLiteral("Please enter the customer's ID for this report"));
+    // Cancel gives the empty ID: the report then selects no customer.
+    runReport(report1, QStringLiteral("Customer History.rpt"),
+              QStringLiteral("Customer Payment History"),
+              QStringLiteral("{Customer.CustID}=") + formulaText(id));
+}
+
+void mnucusthistfull_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("Customer History.rpt"),
+              QStringLiteral("Customer Payment History"), QString());
+}
+
+void mnuCuststmt_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("Customer Statement.rpt"),
+              QStringLiteral("Customer Statement"), QStringLiteral("{ARInvoice.Paid} = No"));
+}
+
+void mnuinvlist_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("invlist.rpt"), QStringLiteral("Inventory List"), QString());
+}
+
+void mnuMailLab_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("maillist.rpt"), QStringLiteral("Mailing Labels"), QString());
+}
+
+void mnuprtinv_Click(ReportControl *report1)
+{
+    // A report that could not be produced printed nothing, so nothing is marked.
+    if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
+                  QStringLiteral("{ARINVOICE.Printed}= No")))
+        MarkInvoicesPrinted();
+}
+
+void mnuSalesRep_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("Sales Report.rpt"), QStringLiteral("Sales Report"),
+              QString());
+}
+
+void mnusaltaxfull_Click(ReportControl *report1)
+{
+    runReport(report1, QStringLiteral("Sales Tax.rpt"), QStringLiteral("Sales Tax Report"),
+              QString());
+}
+
+void MarkInvoicesPrinted()
+{
+    try {
+        ReportCmdStore::markInvoicesPrinted();
+    } catch (const DbError &e) {
+        Messages::showError(
+            QStringLiteral("The invoices could not be marked as printed; they will be listed "
+                           "again next time."),
+            e);
+    }
+}
+
+std::optional<qint32> invoiceNumberToPrint(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            return std::nullopt;
+    }
+    if (value < 1)
+        return std::nullopt;
+    return qint32(value);
+}
+
+QString invalidInvoiceNumberMessage()
+{
+    return QStringLiteral("Please enter a invoice number from 1 to 2147483647 in the text box");
+}
+
+bool printInvoice(ReportControl *report1, qint32 number)
+{
+    if (!runReport(report1, QStringLiteral("invoice2.rpt"), QStringLiteral("Print Invoice"),
+                   QStringLiteral("{ARINVOICE.CustInv}=") + QString::number(number)))
+        return false;
+    try {
+        ReportCmdStore::markInvoicePrinted(number);
+    } catch (const DbError &e) {
+        Messages::showError(
+            QStringLiteral("Invoice %1 could not be marked as printed.").arg(number), e);
+    }
+    return true;
+}
+
+void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice)
+{
+    const QString typed = txtPrintInv->text();
+    if (typed.isEmpty()) {
+        Messages::show(QStringLiteral("Please enter a invoice number in the text box"));
+        txtPrintInv->setFocus();
+        return;
+    }
+    if (typed == shownInvoice) {
+        Messages::show(QStringLiteral("That invoice number has not been created yet, please "
+                                      "select a different invoice number!"));
+        txtPrintInv->setFocus();
+        return;
+    }
+    // Anything else would run the report with the previous report's selection.
+    const auto number = invoiceNumberToPrint(typed);
+    if (!number) {
+        Messages::show(invalidInvoiceNumberMessage());
+        txtPrintInv->setFocus();
+        return;
+    }
+    if (ReportControl *report1 = report1Of(txtPrintInv))
+        printInvoice(report1, *number);
+}
+
+ReportControl *report1Of(QWidget *window)
+{
+    QWidget *top = window ? window->window() : nullptr;
+    return top ? top->findChild<ReportControl *>(QStringLiteral("Report1"),
+                                                 Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+} // namespace ReportCommands

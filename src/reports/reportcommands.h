@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QWidget;
+class ReportControl;
+
+// The commands of the "&Reports" menu and the single-invoice print. Each
+// fills the main window's report control `Report1` with its report file,
+// title and selection and produces the report. Every property a report
+// relies on is set each time: the control keeps them between reports.
+namespace ReportCommands {
+
+// The report file (a name in the Reports folder beside the program), its
+// title and selection (empty: every record), then Action = 1. True when the
+// report was shown; a failure has been told to the user.
+bool runReport(ReportControl *report1, const QString &file, const QString &title,
+               const QString &formula);
+
+// A text as the selection formula writes it: in single quotes, each quote
+// inside doubled, so a typed ID can never end the text early.
+QString formulaText(const QString &text);
+
+void mnuAR_Click(ReportControl *report1);
+void mnucustlist_Click(ReportControl *report1);
+// "By Customer": asks for the customer's ID first; Cancel or no ID runs nothing.
+void mnucusthistcust_Click(ReportControl *report1);
+void mnucusthistfull_Click(ReportControl *report1);
+void mnuCuststmt_Click(ReportControl *report1);
+void mnuinvlist_Click(ReportControl *report1);
+void mnuMailLab_Click(ReportControl *report1);
+// "Print All Invoices": every unprinted invoice, then marks them printed.
+void mnuprtinv_Click(ReportControl *report1);
+void mnuSalesRep_Click(ReportControl *report1);
+void mnusaltaxfull_Click(ReportControl *report1);
+
+// Marks every unprinted invoice printed in one transaction; a failure is
+// told to the user and marks none.
+void MarkInvoicesPrinted();
+
+// The invoice number typed to print: digits only (leading zeros allowed),
+// 1 to 2147483647; nothing for any other text.
+std::optional<qint32> invoiceNumberToPrint(const QString &text);
+
+// The message for a number invoiceNumberToPrint refuses.
+QString invalidInvoiceNumberMessage();
+
+// Produces the report of one invoice and, once it is shown, marks that
+// invoice printed. True when the report was shown.
+bool printInvoice(ReportControl *report1, qint32 number);
+
+// The invoice window's Print: prints the invoice whose number is typed in
+// txtPrintInv, unless the box is empty, holds the number the window shows
+// (shownInvoice, not created yet) or holds no invoice number; each of those
+// gets its message and the focus goes back to the box.
+void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice);
+
+// The report control of the main window a window sits in; nullptr outside one.
+ReportControl *report1Of(QWidget *window);
+
+} // namespace ReportCommands

@@ -1,0 +1,13 @@
+#include "reports/saletax.h"
+
+SaleTax::SaleTax(ReportControl *report1, QWidget *parent)
+    : DateRangeWindow(report1,
+                      {QStringLiteral("Enter Report Date "), QStringLiteral("Sales Tax.rpt"),
+                       QStringLiteral("Sales Tax Report By Date")},
+                      parent)
+{
+    ui.setupUi(this);
+    attach(ui.txtSDate, ui.txtEDate, ui.Command1);
+}
+
+SaleTax::~SaleTax() = default;

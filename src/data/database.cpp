@@ -25,7 +25,13 @@ Database::StatementHook &statementHook()
     return hook;
 }
 
-constexpr int BusyTimeoutMs = 5000;
+// How long a statement waits for another copy of the program to let go of
+// the file before it reports the database busy.
+int &busyTimeoutMs()
+{
+    static int ms = 5000;
+    return ms;
+}
 
 QByteArray passwordHash(const QByteArray &salt, const QString &password)
 {
@@ -292,7 +298,7 @@ Database Database::open(const QString &path, const QString &password)
                           .arg(QDir::toNativeSeparators(path), advice(kind, rc)),
                       rc);
     }
-    sqlite3_busy_timeout(raw, BusyTimeoutMs);
+    sqlite3_busy_timeout(raw, busyTimeoutMs());
     sqlite3_extended_result_codes(raw, 1);
 
     // Only reads here, so a refused file is left exactly as it was.
@@ -331,10 +337,25 @@ void Database::setStatementHook(StatementHook hook)
     statementHook() = std::move(hook);
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    busyTimeoutMs() = ms;
+}
+
+int Database::busyTimeout()
+{
+    return busyTimeoutMs();
+}
+
 void Database::fail(int rc, const QString &context) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
-    const auto kind = kindOf(rc);
+    auto kind = kindOf(rc);
+    // A write needs a journal beside the file: in a folder that cannot be
+    // written the engine only says it could not open one.
+    if (kind == DbError::Kind::Io && !m_path.isEmpty() &&
+        ::access(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), W_OK) != 0)
+        kind = DbError::Kind::ReadOnly;
     QString text = advice(kind, extended);
     if (text.isEmpty()) {
         text = QStringLiteral("The database reported an error: %1.")

@@ -159,6 +159,10 @@ public:
     // DbError to make that statement fail.
     using StatementHook = std::function<void(const QString &sql)>;
     static void setStatementHook(StatementHook hook);
+    // Test seam: how long handles opened from now on wait for a busy file
+    // (milliseconds; the program uses 5000).
+    static void setBusyTimeout(int ms);
+    static int busyTimeout();
 
     // Builds a new database file; see DatabaseFile::create.
     static void createFile(const QString &path, const QString &password);

@@ -59,7 +59,14 @@ std::optional<InvoiceStore::Draft> ARInvoice::makeDraft(bool withDate)
     d.frt = *frt;
     d.downPay = *down;
     d.salesTax = InvoiceMath::number(ui.txtTax->text()).value_or(Money());
-    d.total = InvoiceMath::number(ui.txtTotal->text()).value_or(Money());
+    const auto total = InvoiceMath::number(ui.txtTotal->text());
+    if (!total) {
+        Messages::show(QStringLiteral("The invoice total cannot be worked out: the amounts are too "
+                                      "large. Please check the quantities, prices, freight and "
+                                      "down payment."));
+        return std::nullopt;
+    }
+    d.total = *total;
     d.custPO = ui.txtCustPO->text();
     d.terms = ui.cmdTerms->currentText();
     d.comm = ui.txtComm->toPlainText();

@@ -130,5 +130,12 @@ void InvoiceTotals::load(Money tax, Money frt, Money downPay, Money total, Money
 
 void InvoiceTotals::showTotal()
 {
-    m_texts.total = (m_runningTotal + amountOf(m_texts.frt) - amountOf(m_texts.downPay)).toFixed2();
+    // Amounts too large to add up leave the total empty (Create refuses
+    // it) instead of throwing out of a typing handler.
+    try {
+        m_texts.total =
+            (m_runningTotal + amountOf(m_texts.frt) - amountOf(m_texts.downPay)).toFixed2();
+    } catch (const std::overflow_error &) {
+        m_texts.total.clear();
+    }
 }

@@ -1,0 +1,108 @@
+#pragma once
+
+// Small fixtures shared by the reliability tests: a few records written
+// straight to the file, a dump of every table to compare before and after,
+// and the mouse moves of the payment window.
+#include "data/database.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace Reliability {
+
+inline void addCustomer(const QString &id, const QString &name)
+{
+    Database db = Database::open();
+    db.insertRecord(QStringLiteral("Customer"),
+                    {{QStringLiteral("CustID"), id},
+                     {QStringLiteral("CustName"), name},
+                     {QStringLiteral("CustAdd"), QStringLiteral("1 Main St")},
+                     {QStringLiteral("CustCity"), QStringLiteral("Springfield")},
+                     {QStringLiteral("CustState"), QStringLiteral("IL")},
+                     {QStringLiteral("CustZip"), QStringLiteral("62701")},
+                     {QStringLiteral("CustPhone"), QStringLiteral("555-0100")}});
+}
+
+// An invoice with two lines of half the total each, and the counter moved on.
+inline void addInvoice(qint64 custInv, const QString &custId, Money total, bool paid = false)
+{
+    Database db = Database::open();
+    Transaction tx(db);
+    db.insertRecord(QStringLiteral("ARINVOICE"),
+                    {{QStringLiteral("CustInv"), custInv},
+                     {QStringLiteral("CustID"), custId},
+                     {QStringLiteral("InvDate"), QDate(2026, 1, 15)},
+                     {QStringLiteral("Total"), total},
+                     {QStringLiteral("Paid"), paid},
+                     {QStringLiteral("PostDate"), QDate(2026, 1, 15)}});
+    const Money half = Money::fromRaw(total.raw() / 2);
+    for (const Money amount : {half, total - half}) {
+        db.insertRecord(QStringLiteral("ARINVDETAIL"),
+                        {{QStringLiteral("CustInv"), custInv},
+                         {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
+                         {QStringLiteral("Descp"), QStringLiteral("Widget")},
+                         {QStringLiteral("Qty"), 1.0},
+                         {QStringLiteral("Price"), amount},
+                         {QStringLiteral("subTotal"), amount},
+                         {QStringLiteral("Paid"), paid}});
+    }
+    if (paid) {
+        db.insertRecord(QStringLiteral("AmountPaid"),
+                        {{QStringLiteral("CustInv"), custInv},
+                         {QStringLiteral("CustID"), custId},
+                         {QStringLiteral("AmtPaid"), total},
+                         {QStringLiteral("PayDate"), QDate(2026, 2, 1)},
+                         {QStringLiteral("Paid"), true}});
+    }
+    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=MAX(LastInvNum, ?)"), {custInv});
+    tx.commit();
+}
+
+// Every row of every table, in stored order, as text.
+inline QStringList dumpAll(const ProgramFixture &fx)
+{
+    QStringList out;
+    const QStringList tables{"ARINVOICE",    "ARINVDETAIL",   "AmountPaid", "Customer",
+                             "Inventory",    "InventoryType", "InvTerms",   "COMPANY",
+                             "CREATEINVNUM", "CUSTCOUNT"};
+    for (const QString &t : tables) {
+        for (const QStringList &row :
+             fx.rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(t)))
+            out << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Types the text into the box as a user would; letters the test keyboard
+// has no key for (ü, ø) go in as a keyboard's input method puts them.
+inline void typeText(QWidget *box, const QString &text)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() >= 32 && c.unicode() < 127;
+    if (ascii && text.size() < 200) {
+        Drive::type(box, text);
+        return;
+    }
+    Drive::focus(box);
+    if (auto *edit = qobject_cast<QLineEdit *>(box)) {
+        edit->selectAll();
+        edit->insert(text);
+    }
+}
+
+inline void doubleClick(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    if (!item)
+        return;
+    QApplication::processEvents();
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace Reliability

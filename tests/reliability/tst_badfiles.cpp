@@ -1,0 +1,180 @@
+// The program's file in a bad state: missing, another password, not a
+// database, cut short, read-only, in a read-only folder. Touching data must
+// give a clear message, change nothing, and never crash.
+#include "customers/customer.h"
+#include "data/database.h"
+#include "data/programdir.h"
+#include "reliability.h"
+#include "support/testsupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace Reliability;
+
+namespace {
+
+// Makes a file or folder unwritable, also for root (which chmod does not
+// stop): the immutable attribute where the file system has it.
+bool setWritable(const QString &path, bool writable)
+{
+    if (::geteuid() != 0)
+        return ::chmod(QFile::encodeName(path).constData(), writable ? 0755 : 0555) == 0;
+    return QProcess::execute(QStringLiteral("chattr"),
+                             {writable ? QStringLiteral("-i") : QStringLiteral("+i"), path}) == 0;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class tst_BadFiles : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { m_fx = std::make_unique<ProgramFixture>(); }
+    void cleanup();
+    void missingFileIsMade();
+    void refusedFile_data();
+    void refusedFile();
+
+private:
+    std::unique_ptr<ProgramFixture> m_fx;
+    QStringList m_locked;
+};
+
+void tst_BadFiles::cleanup()
+{
+    for (const QString &path : std::as_const(m_locked))
+        setWritable(path, true);
+    m_locked.clear();
+    m_fx.reset();
+}
+
+void tst_BadFiles::missingFileIsMade()
+{
+    QVERIFY(!QFileInfo::exists(m_fx->databasePath()));
+    auto w = std::make_unique<Customer>();
+    Drive::showActive(w.get());
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    QVERIFY(QFileInfo::exists(m_fx->databasePath()));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM CREATEINVNUM")), QStringLiteral("1"));
+    // Nothing but the file itself is left beside it.
+    QCOMPARE(QDir(m_fx->dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("quorvo-e.mdb")});
+}
+
+void tst_BadFiles::refusedFile_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("said");  // what every message must say
+    QTest::addColumn<bool>("readable"); // the customer list still shows
+    QTest::newRow("wrong password") << "password"
+                                    << "the password is not valid for it" << false;
+    QTest::newRow("text file") << "text"
+                               << "is not a Quorvo database" << false;
+    QTest::newRow("empty file") << "empty"
+                                << "is not a Quorvo database" << false;
+    QTest::newRow("another program's database") << "foreign"
+                                                << "is not a Quorvo database" << false;
+    QTest::newRow("cut to its header") << "header"
+                                       << "damaged" << false;
+    QTest::newRow("cut in half") << "half"
+                                 << "damaged" << false;
+    QTest::newRow("read-only file") << "rofile"
+                                    << "cannot be written" << true;
+    QTest::newRow("read-only folder") << "rodir"
+                                      << "cannot be written" << true;
+    QTest::newRow("missing file, read-only folder") << "rodirmissing"
+                                                    << "could not be created" << false;
+}
+
+void tst_BadFiles::refusedFile()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, said);
+    QFETCH(bool, readable);
+    const QString path = m_fx->databasePath();
+    if (state != QLatin1String("rodirmissing")) {
+        addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
+        for (int i = 0; i < 40; ++i)
+            addInvoice(1001 + i, QStringLiteral("ACE-1"), Money::fromUnits(100 + i));
+    }
+    if (state == QLatin1String("password")) {
+        QFile::remove(path);
+        Database::createFile(path, QStringLiteral("not the password"));
+    } else if (state == QLatin1String("text")) {
+        writeBytes(path, "Quorvo invoices, 2026\nACE-1,Acme Supply\n");
+    } else if (state == QLatin1String("empty")) {
+        writeBytes(path, QByteArray());
+    } else if (state == QLatin1String("foreign")) {
+        QFile::remove(path);
+        sqlite3 *raw = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &raw);
+        sqlite3_exec(raw, "CREATE TABLE Customer (CustID TEXT); INSERT INTO Customer VALUES ('X')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    } else if (state == QLatin1String("header")) {
+        writeBytes(path, bytesOf(path).left(100));
+    } else if (state == QLatin1String("half")) {
+        const QByteArray all = bytesOf(path);
+        writeBytes(path, all.left(all.size() / 2));
+    } else if (state == QLatin1String("rofile") || state.startsWith(QLatin1String("rodir"))) {
+        if (state == QLatin1String("rodirmissing"))
+            QFile::remove(path);
+        const QString target = state == QLatin1String("rofile") ? path : m_fx->dir();
+        if (!setWritable(target, false))
+            QSKIP("this file system cannot make a file read-only for this user");
+        m_locked << target;
+    }
+    const QByteArray bytes = bytesOf(path);
+    const bool existed = QFileInfo::exists(path);
+
+    // Open the window (it reads the list), have a number made (a write),
+    // then press Create with everything filled in (another write).
+    auto w = std::make_unique<Customer>();
+    Drive::showActive(w.get());
+    auto *combo = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
+    QCOMPARE(combo->count() > 0, readable);
+    auto *name = w->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    Drive::type(name, QStringLiteral("Zeta Works"));
+    Drive::tab(name);
+    w->findChild<QLineEdit *>(QStringLiteral("txtID"))->setText(QStringLiteral("ZKS-9"));
+    const char *boxes[] = {"Text2", "Text3", "Text4", "Text5", "Text6"};
+    for (const char *box : boxes)
+        w->findChild<QLineEdit *>(QString::fromLatin1(box))->setText(QStringLiteral("x"));
+    QVERIFY(Drive::pressToolbarKey(w->toolbar(), QStringLiteral("Create")));
+
+    const QStringList texts = m_fx->messages().texts();
+    QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'|'))); // the number and the record
+    for (const QString &text : texts)
+        QVERIFY2(text.contains(said), qPrintable(text));
+    QCOMPARE(name->text(), QStringLiteral("Zeta Works"));
+    QCOMPARE(QFileInfo::exists(path), existed);
+    QVERIFY2(bytesOf(path) == bytes, "the refused file was changed");
+    QCOMPARE(QFileInfo::exists(path + QStringLiteral("-journal")), false);
+}
+
+QTEST_MAIN(tst_BadFiles)
+#include "tst_badfiles.moc"

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (where.contains(QLatin1Char('\'')) || where.contains(QLatin1Char(';')) ||
         where.contains(QLatin1String("--")) || f.tables().isEmpty())
         abort();
-    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(f.tables().join(u','), where);
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(f.tables().join(u','), where);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(schemaDb(), utf8.constData(), int(utf8.size()), &stmt, nullptr) !=

@@ -19,18 +19,11 @@ namespace {
 void addCustomer(const QString &id, const QString &name, const QString &limit = QString(),
                  bool hold = false, bool inactive = false)
 {
-    Database db = Database::open();
-    db.insertRecord(QStringLiteral("Customer"),
-                    {{QStringLiteral("CustID"), id},
-                     {QStringLiteral("CustName"), name},
-                     {QStringLiteral("CustAdd"), QStringLiteral("1 Main St")},
-                     {QStringLiteral("CustCity"), QStringLiteral("Springfield")},
-                     {QStringLiteral("CustState"), QStringLiteral("IL")},
-                     {QStringLiteral("CustZip"), QStringLiteral("62701")},
-                     {QStringLiteral("CreditLimit"), limit},
-                     {QStringLiteral("CreditHold"), hold},
-                     {QStringLiteral("Inactive"), inactive},
-                     {QStringLiteral("CompID"), QStringLiteral("crsk")}});
+    Fixtures::addCustomer(id, name,
+                          {{QStringLiteral("CreditLimit"), limit},
+                           {QStringLiteral("CreditHold"), hold},
+                           {QStringLiteral("Inactive"), inactive},
+                           {QStringLiteral("CompID"), QStringLiteral("crsk")}});
 }
 
 void addPart(const QString &no, const QString &descp, const QString &price, bool taxable,

@@ -18,19 +18,6 @@
 
 using Report::ReportDocument;
 
-namespace {
-
-void copyReports(const QString &programDir)
-{
-    const QDir source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports"));
-    QDir(programDir).mkdir(QStringLiteral("Reports"));
-    const auto files = source.entryList({QStringLiteral("*.rpt")}, QDir::Files);
-    for (const QString &f : files)
-        QFile::copy(source.filePath(f), programDir + QStringLiteral("/Reports/") + f);
-}
-
-} // namespace
-
 class tst_InvoicePrint : public QObject
 {
     Q_OBJECT
@@ -71,7 +58,7 @@ void tst_InvoicePrint::init()
                                 {QStringLiteral("InvDate"), QStringLiteral("2024-06-29")},
                                 {QStringLiteral("Total"), QStringLiteral("10")}}));
     QVERIFY_DB(db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=40000")));
-    copyReports(m_fx->dir());
+    Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
     m_window = std::make_unique<MDIIV>();
     m_window->report1()->setToday(ReportFixture::today());

@@ -21,15 +21,7 @@ namespace {
 
 void addCustomer(const QString &id, const QString &name, bool inactive = false)
 {
-    Database db = Database::open();
-    db.insertRecord(QStringLiteral("Customer"),
-                    {{QStringLiteral("CustID"), id},
-                     {QStringLiteral("CustName"), name},
-                     {QStringLiteral("CustAdd"), QStringLiteral("1 Main St")},
-                     {QStringLiteral("CustCity"), QStringLiteral("Springfield")},
-                     {QStringLiteral("CustState"), QStringLiteral("IL")},
-                     {QStringLiteral("CustZip"), QStringLiteral("62701")},
-                     {QStringLiteral("Inactive"), inactive}});
+    Fixtures::addCustomer(id, name, {{QStringLiteral("Inactive"), inactive}});
 }
 
 // An invoice with two lines whose amounts make up the total.

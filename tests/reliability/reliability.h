@@ -14,15 +14,7 @@ namespace Reliability {
 
 inline void addCustomer(const QString &id, const QString &name)
 {
-    Database db = Database::open();
-    db.insertRecord(QStringLiteral("Customer"),
-                    {{QStringLiteral("CustID"), id},
-                     {QStringLiteral("CustName"), name},
-                     {QStringLiteral("CustAdd"), QStringLiteral("1 Main St")},
-                     {QStringLiteral("CustCity"), QStringLiteral("Springfield")},
-                     {QStringLiteral("CustState"), QStringLiteral("IL")},
-                     {QStringLiteral("CustZip"), QStringLiteral("62701")},
-                     {QStringLiteral("CustPhone"), QStringLiteral("555-0100")}});
+    Fixtures::addCustomer(id, name, {{QStringLiteral("CustPhone"), QStringLiteral("555-0100")}});
 }
 
 // An invoice with two lines of half the total each, and the counter moved on.

@@ -23,15 +23,6 @@ using Report::ReportDocument;
 
 namespace {
 
-void copyReports(const QString &programDir)
-{
-    const QDir source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports"));
-    QDir(programDir).mkdir(QStringLiteral("Reports"));
-    const auto files = source.entryList({QStringLiteral("*.rpt")}, QDir::Files);
-    for (const QString &f : files)
-        QFile::copy(source.filePath(f), programDir + QStringLiteral("/Reports/") + f);
-}
-
 const char *const validDateMessage = "Please enter a valid date in mm/dd/yy format!";
 
 } // namespace
@@ -75,7 +66,7 @@ void tst_DateRange::init()
     m_fx = std::make_unique<ProgramFixture>();
     Database db = m_fx->db();
     QVERIFY_DB(ReportFixture::insert(db));
-    copyReports(m_fx->dir());
+    Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
     m_window = std::make_unique<MDIIV>();
     m_window->report1()->setToday(ReportFixture::today());

@@ -17,16 +17,6 @@ using Report::ReportDocument;
 
 namespace {
 
-// The Reports folder beside the program, as the build lays it out.
-void copyReports(const QString &programDir)
-{
-    const QDir source(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports"));
-    QDir(programDir).mkdir(QStringLiteral("Reports"));
-    const auto files = source.entryList({QStringLiteral("*.rpt")}, QDir::Files);
-    for (const QString &f : files)
-        QFile::copy(source.filePath(f), programDir + QStringLiteral("/Reports/") + f);
-}
-
 struct Shown
 {
     std::shared_ptr<ReportDocument> doc;
@@ -74,7 +64,7 @@ void tst_ReportCommands::init()
     m_fx = std::make_unique<ProgramFixture>();
     Database db = m_fx->db();
     QVERIFY_DB(ReportFixture::insert(db));
-    copyReports(m_fx->dir());
+    Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
     m_window = std::make_unique<MDIIV>();
     ReportControl *report1 = m_window->report1();

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QWidget>
@@ -103,6 +105,31 @@ qint64 ProgramFixture::count(const QString &table) const
     Database d = db();
     return d.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).value_or(0);
 }
+
+namespace Fixtures {
+
+void addCustomer(const QString &id, const QString &name, const Fields &extra)
+{
+    Fields fields{{QStringLiteral("CustID"), id},
+                  {QStringLiteral("CustName"), name},
+                  {QStringLiteral("CustAdd"), QStringLiteral("1 Main St")},
+                  {QStringLiteral("CustCity"), QStringLiteral("Springfield")},
+                  {QStringLiteral("CustState"), QStringLiteral("IL")},
+                  {QStringLiteral("CustZip"), QStringLiteral("62701")}};
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    Database::open().insertRecord(QStringLiteral("Customer"), fields);
+}
+
+void copyReports(const QString &programDir)
+{
+    const QDir source(QStringLiteral(QUORVO_SOURCE_DIR "/Reports"));
+    QDir(programDir).mkdir(QStringLiteral("Reports"));
+    const auto files = source.entryList({QStringLiteral("*.rpt")}, QDir::Files);
+    for (const QString &f : files)
+        QFile::copy(source.filePath(f), programDir + QStringLiteral("/Reports/") + f);
+}
+
+} // namespace Fixtures
 
 namespace Drive {
 

@@ -74,6 +74,17 @@ private:
     ScriptedMessages m_messages;
 };
 
+namespace Fixtures {
+
+// A customer with a full address (1 Main St, Springfield, IL 62701); the
+// extra fields are added to it.
+void addCustomer(const QString &id, const QString &name, const Fields &extra = {});
+// Lays the repository's report definitions into the program directory, as
+// the build does beside the program.
+void copyReports(const QString &programDir);
+
+} // namespace Fixtures
+
 namespace Drive {
 
 // Shows a window and makes it active so focus moves as for a user.

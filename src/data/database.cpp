@@ -5,6 +5,7 @@
 #include "data/schema.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -623,6 +624,14 @@ void Database::createFile(const QString &path, const QString &password)
                              .arg(dir, info.fileName())
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     QFile::remove(temp);
+    // A copy of the program stopped while making the file leaves its
+    // half-made file behind; one that old is nobody's work in progress.
+    const QFileInfoList leftovers = QDir(dir).entryInfoList(
+        {QStringLiteral(".%1.new-*").arg(info.fileName())}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &old : leftovers) {
+        if (old.lastModified().secsTo(QDateTime::currentDateTime()) > 600)
+            QFile::remove(old.absoluteFilePath());
+    }
     {
         sqlite3 *raw = nullptr;
         const int rc = sqlite3_open_v2(

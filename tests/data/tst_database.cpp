@@ -27,6 +27,7 @@ private Q_SLOTS:
 
     void missingFileIsCreatedWithStarterRows();
     void existingFileIsKept();
+    void leftoverHalfMadeFilesAreCleared();
     void refusedFileIsLeftUnchanged_data();
     void refusedFileIsLeftUnchanged();
     void unsetFlagsReadNo();
@@ -73,6 +74,27 @@ void tst_Database::missingFileIsCreatedWithStarterRows()
     // No temporary file is left beside it.
     QCOMPARE(QDir(m_fx->dir()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("quorvo-e.mdb")});
+}
+
+void tst_Database::leftoverHalfMadeFilesAreCleared()
+{
+    // One left by a copy stopped while making the file an hour ago goes;
+    // one being made right now by another copy stays.
+    const QString old = m_fx->dir() + QStringLiteral("/.quorvo-e.mdb.new-0badf00d");
+    const QString fresh = m_fx->dir() + QStringLiteral("/.quorvo-e.mdb.new-12345678");
+    for (const QString &path : {old, fresh}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    }
+    QFile oldFile(old);
+    QVERIFY(oldFile.open(QIODevice::ReadWrite));
+    QVERIFY(oldFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                QFileDevice::FileModificationTime));
+    oldFile.close();
+    Database::open();
+    QVERIFY(!QFile::exists(old));
+    QVERIFY(QFile::exists(fresh));
 }
 
 void tst_Database::existingFileIsKept()

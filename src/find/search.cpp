@@ -84,16 +84,5 @@ void Search::showEvent(QShowEvent *event)
 
 void Search::placeInFrame()
 {
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame)
-        return;
-    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    frame->adjustSize();
-    frame->setFixedSize(frame->size());
-    if (QMdiArea *area = frame->mdiArea()) {
-        const QSize room = area->viewport()->size();
-        frame->move(std::max(0, (room.width() - frame->width()) / 2),
-                    std::max(0, (room.height() - frame->height()) / 2));
-    }
+    centreFixedInFrame(this);
 }

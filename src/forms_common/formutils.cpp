@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 void SelectAllText(QLineEdit *box)
@@ -139,6 +141,22 @@ QIcon programIcon()
 void ensureProgramResources()
 {
     initProgramResources();
+}
+
+void centreFixedInFrame(QWidget *window)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!frame)
+        return;
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    frame->adjustSize();
+    frame->setFixedSize(frame->size());
+    if (QMdiArea *area = frame->mdiArea()) {
+        const QSize room = area->viewport()->size();
+        frame->move(std::max(0, (room.width() - frame->width()) / 2),
+                    std::max(0, (room.height() - frame->height()) / 2));
+    }
 }
 
 void applyStandardWindow(QWidget *window, bool standardSize)

@@ -59,5 +59,10 @@ QIcon programIcon();
 // Registers the program's built-in pictures and help pages.
 void ensureProgramResources();
 
+// For a fixed-size window inside the main window: its frame gets a title
+// bar with a close button only, takes the window's size and is centred in
+// the work area. Nothing happens for a window on its own.
+void centreFixedInFrame(QWidget *window);
+
 // Icon and the standard 800 x 600 size of the program's windows.
 void applyStandardWindow(QWidget *window, bool standardSize = true);

@@ -88,15 +88,7 @@ void DateRangeWindow::showEvent(QShowEvent *event)
 
 void DateRangeWindow::centre()
 {
-    // Inside the main window the frame around this window is what moves.
-    QWidget *frame = isWindow() ? nullptr : parentWidget();
-    QWidget *area = frame ? frame->parentWidget() : nullptr;
-    if (!area)
-        return;
-    // The frame takes this window's size plus its own title bar and border.
-    frame->resize(frame->sizeHint());
-    frame->move(qMax(0, (area->width() - frame->width()) / 2),
-                qMax(0, (area->height() - frame->height()) / 2));
+    centreFixedInFrame(this);
 }
 
 bool DateRangeWindow::eventFilter(QObject *watched, QEvent *event)

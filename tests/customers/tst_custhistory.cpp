@@ -54,14 +54,6 @@ void pay(qint64 custInv, const QString &custId, Money amount, QDate date, qint32
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::Posted);
 }
 
-QStringList lines(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
 class tst_CustHistory : public QObject
@@ -131,7 +123,7 @@ void tst_CustHistory::showsEveryInvoiceWithItsPayments()
     open();
     QCOMPARE(m_win->windowTitle(), QStringLiteral("Customer History"));
     choose(QStringLiteral("ACE-1"));
-    QCOMPARE(lines(List1),
+    QCOMPARE(Drive::lines(List1),
              (QStringList{QStringLiteral("1001\t01/15/26\tPO-7\t100\t0\t100\t502\t03/02/26"),
                           QStringLiteral("1002\t01/15/26\tPO-7\t37.5\t12.5\t\t\t"),
                           QStringLiteral("1003\t01/15/26\tCM-9\t20\t0\t20\t\t02/05/26")}));
@@ -142,7 +134,7 @@ void tst_CustHistory::noHistoryForThisCustomer()
 {
     open();
     choose(QStringLiteral("BAR-2"));
-    QCOMPARE(lines(List1), QStringList{QStringLiteral("No history for this customer")});
+    QCOMPARE(Drive::lines(List1), QStringList{QStringLiteral("No history for this customer")});
 }
 
 void tst_CustHistory::clearAndInactiveCustomers()

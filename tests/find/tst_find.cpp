@@ -68,14 +68,6 @@ void addFile()
     tx.commit();
 }
 
-QStringList lines(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 const QString customerHeader =
     QStringLiteral("CustID\tCustomer Name\tAddress\tCity\tState\tZip\tPhone");
 const QString partHeader = QStringLiteral("Part #\tDescription\tPrice");
@@ -195,7 +187,7 @@ void tst_Find::findCustomerMatchesTextLiterally()
     QListWidget *l = list("lstSearch");
     QVERIFY(l);
     QVERIFY(l->isVisible());
-    const QStringList got = lines(l);
+    const QStringList got = Drive::lines(l);
     QCOMPARE(got.mid(0, 2), (QStringList{customerHeader, QString()}));
     QStringList gotIds;
     for (const QString &line : got.mid(2))
@@ -207,7 +199,7 @@ void tst_Find::customerLineHoldsEveryField()
 {
     m_fx->messages().type(QStringLiteral("Acme"));
     trigger("mnuFCust");
-    QCOMPARE(lines(list("lstSearch")),
+    QCOMPARE(Drive::lines(list("lstSearch")),
              (QStringList{customerHeader, QString(),
                           "ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"}));
 }
@@ -259,7 +251,7 @@ void tst_Find::findPartMatchesTextLiterally()
     QListWidget *l = list("lstInvItem");
     QVERIFY(l);
     QVERIFY(l->isVisible());
-    QCOMPARE(lines(l), expected);
+    QCOMPARE(Drive::lines(l), expected);
     QVERIFY(!list("lstSearch")->isVisible());
     QVERIFY(!list("lstInvoice")->isVisible());
 }
@@ -300,7 +292,7 @@ void tst_Find::findInvoice()
     QListWidget *l = list("lstInvoice");
     QVERIFY(l);
     QVERIFY(l->isVisible());
-    QCOMPARE(lines(l), expected);
+    QCOMPARE(Drive::lines(l), expected);
 }
 
 void tst_Find::resultsAppendWhileTheWindowStaysOpen()
@@ -315,8 +307,9 @@ void tst_Find::resultsAppendWhileTheWindowStaysOpen()
     const QStringList acme = {customerHeader, QString(),
                               "ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"};
     const QStringList obrien = {customerHeader, QString(), "OBS-2\tO'Brien & Sons\t\t\t\t\t"};
-    QCOMPARE(lines(list("lstSearch")), acme + obrien);
-    QCOMPARE(lines(list("lstInvItem")), (QStringList{partHeader, QString(), "Q1\tPlain\t0"}));
+    QCOMPARE(Drive::lines(list("lstSearch")), acme + obrien);
+    QCOMPARE(Drive::lines(list("lstInvItem")),
+             (QStringList{partHeader, QString(), "Q1\tPlain\t0"}));
 
     // Closing the window discards the results.
     m_main->mdiArea()->closeAllSubWindows();
@@ -324,7 +317,7 @@ void tst_Find::resultsAppendWhileTheWindowStaysOpen()
     QVERIFY(!search());
     m_fx->messages().type(QStringLiteral("'"));
     trigger("mnuFCust");
-    QCOMPARE(lines(list("lstSearch")), obrien);
+    QCOMPARE(Drive::lines(list("lstSearch")), obrien);
     QVERIFY(!list("lstInvItem")->isVisible());
 }
 

@@ -51,14 +51,6 @@ void addInvoice(qint64 custInv, const QString &custId, Money total, Money downPr
     tx.commit();
 }
 
-QStringList lines(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
 class tst_Payment : public QObject
@@ -202,17 +194,19 @@ void tst_Payment::customerLines()
     Drive::focus(combCustID);
     QTest::keyClicks(combCustID, QStringLiteral("o"));
     QCOMPARE(combCustID->currentText(), QStringLiteral("O B-4   O'Brien & Sons"));
-    QCOMPARE(lines(List1),
+    QCOMPARE(Drive::lines(List1),
              (QStringList{QStringLiteral("O'Brien & Sons"), QStringLiteral("1 Main St"),
                           QStringLiteral("Springfield, IL\t62701")}));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("1002\t01/15/26\tPO-7\t37.5\t0\t0\t37.5")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("1002\t01/15/26\tPO-7\t37.5\t0\t0\t37.5")});
 }
 
 void tst_Payment::payInTwoParts()
 {
     open();
     choose(QStringLiteral("ACE-1"));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("1001\t01/15/26\tPO-7\t100\t0\t0\t100")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("1001\t01/15/26\tPO-7\t100\t0\t0\t100")});
     doubleClick(0);
     QCOMPARE(labInvNum->text(), QStringLiteral("1001"));
     QCOMPARE(m_win->selectedInvoice(), 1001);
@@ -242,7 +236,8 @@ void tst_Payment::payInTwoParts()
     QCOMPARE(combCustID->currentText(), QString());
 
     choose(QStringLiteral("ACE-1"));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("1001\t01/15/26\tPO-7\t100\t40\t0\t60")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("1001\t01/15/26\tPO-7\t100\t40\t0\t60")});
     doubleClick(0);
     QCOMPARE(Text1->text(), QStringLiteral("60.00"));
     Drive::tab(Text1);
@@ -261,7 +256,8 @@ void tst_Payment::payInTwoParts()
              (QList<QStringList>{{"True"}, {"True"}}));
 
     choose(QStringLiteral("ACE-1"));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("No open invoices for this customer")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("No open invoices for this customer")});
 }
 
 void tst_Payment::creditMemoReplacesPOKeepsCheckNo()
@@ -400,7 +396,8 @@ void tst_Payment::choosingAnotherCustomerForgetsInvoice()
     QCOMPARE(labInvNum->text(), QString());
     QCOMPARE(m_win->selectedInvoice(), 0);
     QCOMPARE(Text1->text(), QStringLiteral("0.00"));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("1002\t01/15/26\tPO-7\t50\t0\t0\t50")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("1002\t01/15/26\tPO-7\t50\t0\t0\t50")});
     txtCheckNo->setText(QStringLiteral("501"));
     QVERIFY(pay());
     QCOMPARE(m_fx->messages().texts(),
@@ -413,7 +410,8 @@ void tst_Payment::noOpenInvoicesLineChoosesNothing()
 {
     open();
     choose(QStringLiteral("BAR-2"));
-    QCOMPARE(lines(List2), QStringList{QStringLiteral("No open invoices for this customer")});
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("No open invoices for this customer")});
     doubleClick(0);
     QCOMPARE(labInvNum->text(), QString());
     QCOMPARE(Text1->text(), QStringLiteral("0.00"));

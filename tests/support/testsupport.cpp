@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QToolBar>
 #include <QWidget>
 
@@ -161,6 +162,14 @@ void tab(QWidget *from)
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : from;
     QTest::keyClick(target, Qt::Key_Tab);
     QApplication::processEvents();
+}
+
+QStringList lines(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
 }
 
 QAction *toolbarAction(QToolBar *bar, const QString &key)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QListWidget;
 class QToolBar;
 class QWidget;
 
@@ -93,6 +94,8 @@ void showActive(QWidget *window);
 void focus(QWidget *widget);
 // Focus into the box, select what it holds and type the text.
 void type(QWidget *box, const QString &text);
+// The lines a list shows, in order.
+QStringList lines(const QListWidget *list);
 // Moves the focus on from whatever has it (a Tab keystroke).
 void tab(QWidget *from);
 // Clicks the visible toolbar button whose action is named key; fails the

@@ -2,7 +2,7 @@
 // What a user waits for: opening the window, one type-ahead keystroke in
 // the customer list, adding one line, and Create with 50 lines.
 #include "data/database.h"
-#include "data/demodata.h"
+#include "demodata/demodata.h"
 #include "data/programdir.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"

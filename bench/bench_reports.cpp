@@ -1,8 +1,8 @@
 // Reports over a large file: time to the first page laid out (what the user
 // waits for before the preview shows) and to a whole PDF.
 #include "data/database.h"
-#include "reports/reportdocument.h"
-#include "reports/reportrender.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportrender.h"
 
 #include <QApplication>
 #include <QDir>

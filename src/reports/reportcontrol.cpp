@@ -3,7 +3,7 @@
 #include "data/database.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 #include "reports/reportpreview.h"
 
 #include <QWidget>

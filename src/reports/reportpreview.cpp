@@ -3,8 +3,8 @@
 #include "data/database.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
-#include "reports/reportdocument.h"
-#include "reports/reportrender.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportrender.h"
 
 #include <QAction>
 #include <QComboBox>

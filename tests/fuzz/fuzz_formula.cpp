@@ -2,7 +2,7 @@
 // accepted always becomes a condition the engine can prepare, with one
 // bound value per '?' and nothing of the typed text pasted into it.
 #include "data/schema.h"
-#include "reports/selectionformula.h"
+#include "reports/engine/selectionformula.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 #include "data/database.h"
-#include "data/demodata.h"
+#include "demodata/demodata.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "invoicing/arinvoice.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 #include "support/testsupport.h"
 
 #include <QAction>

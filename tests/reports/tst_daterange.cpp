@@ -6,7 +6,7 @@
 #include "reportfixture.h"
 #include "reports/daterangewindow.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 #include "reports/salesreport.h"
 #include "reports/saletax.h"
 #include "support/testsupport.h"

@@ -4,7 +4,7 @@
 #include "data/programdir.h"
 #include "reportfixture.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 #include "reports/reportpreview.h"
 #include "support/testsupport.h"
 

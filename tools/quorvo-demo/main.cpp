@@ -1,7 +1,7 @@
 // Writes a new Quorvo database file full of demonstration data:
 //   quorvo-demo [--customers N] [--parts N] [--invoices N] [--seed N] OUT.mdb
 #include "data/database.h"
-#include "data/demodata.h"
+#include "demodata/demodata.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

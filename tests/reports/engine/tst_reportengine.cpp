@@ -1,10 +1,10 @@
 // Every report definition run headless against a small file: the rows,
 // groups, sums and aging buckets it lays out, and its PDF.
 #include "data/programdir.h"
-#include "reportfixture.h"
+#include "reports/reportfixture.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportdocument.h"
-#include "reports/reportrender.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportrender.h"
 #include "support/testsupport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/reportdefinition.h"
+#include "reports/engine/reportdefinition.h"
 
 #include <QRectF>
 #include <QSizeF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/pagemodel.h"
+#include "reports/engine/pagemodel.h"
 
 #include <QImage>
 

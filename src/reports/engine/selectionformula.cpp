@@ -1,4 +1,4 @@
-#include "reports/selectionformula.h"
+#include "reports/engine/selectionformula.h"
 
 #include "data/dates.h"
 #include "data/money.h"

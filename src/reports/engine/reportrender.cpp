@@ -1,6 +1,6 @@
-#include "reports/reportrender.h"
+#include "reports/engine/reportrender.h"
 
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 
 #include <QDir>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "reports/reportdefinition.h"
+#include "reports/engine/reportdefinition.h"
 
 #include <QDir>
 #include <QFile>

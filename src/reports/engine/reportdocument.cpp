@@ -1,7 +1,7 @@
-#include "reports/reportdocument.h"
+#include "reports/engine/reportdocument.h"
 
 #include "data/dates.h"
-#include "reports/selectionformula.h"
+#include "reports/engine/selectionformula.h"
 
 #include <QDir>
 #include <QFileInfo>

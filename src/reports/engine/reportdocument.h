@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/pagemodel.h"
-#include "reports/reportdefinition.h"
+#include "reports/engine/pagemodel.h"
+#include "reports/engine/reportdefinition.h"
 
 #include <QDate>
 #include <QHash>

@@ -190,8 +190,10 @@ static void BM_PostPaymentOnly(benchmark::State &state)
     post.checkNo = 777;
     int n = 0;
     for (auto _ : state) {
-        post.custInv = qint64(++n % BigOpenInvoices + 1) * (InvoiceCount / BigOpenInvoices);
-        if (PaymentStore::postPayment(post).outcome != PaymentStore::PostResult::Outcome::Posted)
+        const auto number = InvoiceNumber::fromValue(qint64(++n % BigOpenInvoices + 1) *
+                                                     (InvoiceCount / BigOpenInvoices));
+        if (PaymentStore::postPayment(*number, post).outcome !=
+            PaymentStore::PostResult::Outcome::Posted)
             state.SkipWithError("the payment was refused");
     }
 }

@@ -1,9 +1,9 @@
 #include "customers/customer.h"
 
-#include "customers/customerid.h"
 #include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
+#include "data/keys.h"
 #include "data/money.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"

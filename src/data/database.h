@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/keys.h"
 #include "data/money.h"
+#include "data/quantity.h"
 
 #include <QDate>
 #include <QString>
@@ -63,6 +65,10 @@ public:
     SqlValue(const QString &v) : m_v(v) {}
     SqlValue(const char *v) : m_v(QString::fromUtf8(v)) {}
     SqlValue(Money v) : m_v(v.raw()) {}
+    SqlValue(InvoiceNumber v) : m_v(qint64(v.value())) {}
+    SqlValue(CheckNumber v) : m_v(qint64(v.value())) {}
+    SqlValue(const CustomerId &v) : m_v(v.text()) {}
+    SqlValue(Quantity v) : m_v(v.toStored()) {}
     SqlValue(QDate v);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }

@@ -68,7 +68,7 @@ std::vector<Row> partsByDescription(const QString &text)
                 {containsPattern(text)}, partFields());
 }
 
-std::optional<Row> invoice(qint64 number)
+std::optional<Row> invoice(InvoiceNumber number)
 {
     Database db = Database::open();
     Query inv = db.query(QStringLiteral("SELECT * FROM ARINVOICE WHERE CustInv=?"), {number});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/keys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +29,7 @@ std::vector<Row> partsByDescription(const QString &text);
 // The invoice with that number and the name of its customer: CustInv,
 // CustID, CustName, Total, PayDate. Nothing when the invoice or its
 // customer does not exist.
-std::optional<Row> invoice(qint64 number);
+std::optional<Row> invoice(InvoiceNumber number);
 
 // The pattern that makes LIKE find the text anywhere, with '\' escaping
 // LIKE's own wildcards in it.

@@ -100,13 +100,13 @@ QStringList terms()
     return out;
 }
 
-std::optional<qint64> nextInvoiceNumber()
+std::optional<InvoiceNumber> nextInvoiceNumber()
 {
     Database db = Database::open();
     const auto last = counterValue(db);
     if (!last)
         return std::nullopt;
-    return *last + 1;
+    return InvoiceNumber::fromValue(*last + 1);
 }
 
 Money unpaidTotal(const QString &custId)
@@ -122,11 +122,13 @@ bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
     return billed + invoiceTotal > creditLimit;
 }
 
-void insertLine(Database &db, qint64 number, const Line &line)
+void insertLine(Database &db, InvoiceNumber number, const Line &line)
 {
-    db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), line.itemNo},
+    const SqlValue itemNo = line.itemNo ? SqlValue(line.itemNo->lineText()) : SqlValue();
+    const SqlValue qty = line.qty ? SqlValue(*line.qty) : SqlValue();
+    db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), itemNo},
                                                     {QStringLiteral("Descp"), line.descp},
-                                                    {QStringLiteral("Qty"), line.qty},
+                                                    {QStringLiteral("Qty"), qty},
                                                     {QStringLiteral("Price"), line.price},
                                                     {QStringLiteral("subTotal"), line.subTotal},
                                                     {QStringLiteral("CustInv"), number}});
@@ -143,21 +145,26 @@ CreateResult createInvoice(const Draft &draft)
         db.query(QStringLiteral("SELECT CreditLimit, CreditHold FROM Customer WHERE CustID=?"),
                  {draft.custId});
     if (!customer.next())
-        return {CreateStatus::NoCustomer, 0};
+        return {CreateStatus::NoCustomer, std::nullopt};
     const Money limit = customer.money(0);
     const bool hold = customer.flag(1);
     if (overCreditLimit(billedFor(db, draft.custId), draft.total, limit))
-        return {CreateStatus::OverCreditLimit, 0};
+        return {CreateStatus::OverCreditLimit, std::nullopt};
     if (hold)
-        return {CreateStatus::OnCreditHold, 0};
+        return {CreateStatus::OnCreditHold, std::nullopt};
 
     const auto last = counterValue(db);
-    qint64 number = last.value_or(0) + 1;
-    while (invoiceExists(db, number))
-        ++number;
+    qint64 next = last.value_or(0) + 1;
+    while (invoiceExists(db, next))
+        ++next;
+    // Past the last number there is the insert below would be refused anyway.
+    const auto number = InvoiceNumber::fromValue(next);
+    if (!number)
+        throw DbError(DbError::Kind::Constraint,
+                      QStringLiteral("There is no invoice number left to hand out."));
 
     Fields header{
-        {QStringLiteral("CustID"), draft.custId},    {QStringLiteral("CustInv"), number},
+        {QStringLiteral("CustID"), draft.custId},    {QStringLiteral("CustInv"), *number},
         {QStringLiteral("InvDate"), draft.invDate},  {QStringLiteral("CustPO"), draft.custPO},
         {QStringLiteral("Terms"), draft.terms},      {QStringLiteral("SalesTax"), draft.salesTax},
         {QStringLiteral("Frt"), draft.frt},          {QStringLiteral("DownPrePay"), draft.downPay},
@@ -167,14 +174,14 @@ CreateResult createInvoice(const Draft &draft)
         header.emplace_back(QStringLiteral("Paid"), true);
     db.insertRecord(QStringLiteral("ARINVOICE"), header);
     for (const Line &line : draft.lines)
-        insertLine(db, number, line);
+        insertLine(db, *number, line);
 
     if (last) {
         db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=? "
                                   "WHERE rowid=(SELECT rowid FROM CREATEINVNUM LIMIT 1)"),
-                   {number});
+                   {*number});
     } else {
-        db.execute(QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (?)"), {number});
+        db.execute(QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (?)"), {*number});
     }
     tx.commit();
     return {CreateStatus::Created, number};
@@ -186,12 +193,15 @@ std::vector<OpenInvoice> openInvoices()
     Query q = db.query(QStringLiteral(
         "SELECT CustInv, CustID FROM ARINVOICE WHERE ARINVOICE.Paid=0 ORDER BY CustInv"));
     std::vector<OpenInvoice> out;
-    while (q.next())
-        out.push_back({q.integer(0), q.text(1)});
+    while (q.next()) {
+        // A number no window can type cannot be edited either.
+        if (const auto number = InvoiceNumber::fromValue(q.integer(0)))
+            out.push_back({*number, q.text(1)});
+    }
     return out;
 }
 
-std::optional<StoredInvoice> loadInvoice(qint64 number)
+std::optional<StoredInvoice> loadInvoice(InvoiceNumber number)
 {
     Database db = Database::open();
     Query h = db.query(QStringLiteral("SELECT CustID, CustInv, InvDate, CustPO, Terms, SalesTax, "
@@ -200,30 +210,21 @@ std::optional<StoredInvoice> loadInvoice(qint64 number)
                        {number});
     if (!h.next())
         return std::nullopt;
-    StoredInvoice inv;
-    inv.custId = h.text(0);
-    inv.number = h.integer(1);
-    inv.invDate = h.date(2);
-    inv.custPO = h.text(3);
-    inv.terms = h.text(4);
-    inv.salesTax = h.money(5);
-    inv.frt = h.money(6);
-    inv.downPay = h.money(7);
-    inv.total = h.money(8);
-    inv.comm = h.text(9);
-    inv.paid = h.flag(10);
+    StoredInvoice inv{number,     h.text(0),  h.date(2),  h.text(3), h.text(4),  h.money(5),
+                      h.money(6), h.money(7), h.money(8), h.text(9), h.flag(10), {}};
     Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal "
                                       "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
                        {number});
     while (l.next()) {
-        // A whole quantity reads 3, not 3.0.
-        const QString qty = l.isNull(2) ? QString() : QString::number(l.real(2), 'g', 15);
-        inv.lines.push_back({l.text(0), l.text(1), qty, l.money(3), l.money(4)});
+        std::optional<Quantity> qty;
+        if (!l.isNull(2))
+            qty = Quantity::fromStored(l.real(2));
+        inv.lines.push_back({ItemNo::parse(l.text(0)), l.text(1), qty, l.money(3), l.money(4)});
     }
     return inv;
 }
 
-EditStatus saveInvoiceEdit(qint64 number, const Draft &draft)
+EditStatus saveInvoiceEdit(InvoiceNumber number, const Draft &draft)
 {
     Database db = Database::open();
     Transaction tx(db);

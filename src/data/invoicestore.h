@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/keys.h"
 #include "data/money.h"
+#include "data/quantity.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -48,19 +50,21 @@ std::optional<Part> findPart(const QString &itemNo);
 // The payment terms, in the order the table holds them.
 QStringList terms();
 
-// The last invoice number handed out + 1; nullopt when the counter row is missing.
-std::optional<qint64> nextInvoiceNumber();
+// The last invoice number handed out + 1; nullopt when the counter row is
+// missing (or holds the last number there is).
+std::optional<InvoiceNumber> nextInvoiceNumber();
 
 // Sum of the customer's unpaid invoice totals; 0 when there is none.
 Money unpaidTotal(const QString &custId);
 
-// One invoice line as written to ARINVDETAIL. itemNo carries the one
-// trailing blank the invoice lines keep; qty is the quantity as typed.
+// One invoice line as written to ARINVDETAIL. The part number is stored
+// with the one trailing blank the invoice lines keep. A line read from a
+// file may lack a part number or a quantity; it is written back so.
 struct Line
 {
-    QString itemNo;
+    std::optional<ItemNo> itemNo;
     QString descp;
-    QString qty;
+    std::optional<Quantity> qty;
     Money price;
     Money subTotal;
 };
@@ -86,7 +90,7 @@ enum class CreateStatus {
 struct CreateResult
 {
     CreateStatus status = CreateStatus::Created;
-    qint64 number = 0; // the number the invoice was stored under
+    std::optional<InvoiceNumber> number; // the number it was stored under, once created
 };
 
 // Checks the customer's credit and stores header, lines and the invoice
@@ -99,7 +103,7 @@ bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit);
 
 struct OpenInvoice
 {
-    qint64 number = 0;
+    InvoiceNumber number;
     QString custId;
 };
 // Unpaid invoices by number.
@@ -107,7 +111,7 @@ std::vector<OpenInvoice> openInvoices();
 
 struct StoredInvoice
 {
-    qint64 number = 0;
+    InvoiceNumber number;
     QString custId;
     QDate invDate;
     QString custPO, terms;
@@ -116,7 +120,7 @@ struct StoredInvoice
     bool paid = false;
     std::vector<Line> lines;
 };
-std::optional<StoredInvoice> loadInvoice(qint64 number);
+std::optional<StoredInvoice> loadInvoice(InvoiceNumber number);
 
 enum class EditStatus {
     Saved,
@@ -124,9 +128,9 @@ enum class EditStatus {
 };
 // Replaces the header's editable fields and all lines of an unpaid
 // invoice, in one transaction. Number, customer, dates and flags stay.
-EditStatus saveInvoiceEdit(qint64 number, const Draft &draft);
+EditStatus saveInvoiceEdit(InvoiceNumber number, const Draft &draft);
 
 // Writes one line row (shared with the demo-data generator).
-void insertLine(Database &db, qint64 number, const Line &line);
+void insertLine(Database &db, InvoiceNumber number, const Line &line);
 
 } // namespace InvoiceStore

@@ -32,7 +32,7 @@ Deleted deleteAllPaid()
     return d;
 }
 
-int countOpenInvoices(qint64 number)
+int countOpenInvoices(InvoiceNumber number)
 {
     Database db = Database::open();
     return int(
@@ -41,7 +41,7 @@ int countOpenInvoices(qint64 number)
             .value_or(0));
 }
 
-Deleted deleteInvoice(qint64 number)
+Deleted deleteInvoice(InvoiceNumber number)
 {
     Database db = Database::open();
     Transaction tx(db);

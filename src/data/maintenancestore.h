@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/keys.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -24,10 +26,10 @@ struct Deleted
 Deleted deleteAllPaid();
 
 // Unpaid invoices with that number.
-int countOpenInvoices(qint64 number);
+int countOpenInvoices(InvoiceNumber number);
 
 // The invoice with that number, its lines and its payments, in one transaction.
-Deleted deleteInvoice(qint64 number);
+Deleted deleteInvoice(InvoiceNumber number);
 
 // The temporary file compacting writes in the program directory.
 QString compactTempPath();

@@ -1,5 +1,7 @@
 #include "data/money.h"
 
+#include "data/quantity.h"
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -25,6 +27,21 @@ Parts split(qint64 raw)
     const bool negative = raw < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(raw) : quint64(raw);
     return {negative, magnitude / Money::Scale, magnitude % Money::Scale};
+}
+
+// value / divisor rounded to a whole number, halves to even; throws when
+// the result does not fit a 64-bit count.
+qint64 divideRounded(__int128 value, __int128 divisor)
+{
+    const bool negative = value < 0;
+    const __int128 magnitude = negative ? -value : value;
+    __int128 q = magnitude / divisor;
+    const __int128 rest = magnitude % divisor;
+    if (rest * 2 > divisor || (rest * 2 == divisor && q % 2 != 0))
+        ++q;
+    if (q > __int128(std::numeric_limits<qint64>::max()))
+        throw std::overflow_error("money amount out of range");
+    return qint64(negative ? -q : q);
 }
 
 } // namespace
@@ -151,6 +168,23 @@ Money Money::times(qint64 factor) const
     if (__builtin_mul_overflow(m_raw, factor, &r))
         throw std::overflow_error("money amount out of range");
     return Money(r);
+}
+
+Money Money::product(Money price, Quantity qty)
+{
+    return Money(divideRounded(__int128(price.m_raw) * qty.raw(), Quantity::Scale));
+}
+
+Money Money::percentOfProduct(Money price, Quantity qty, Money percent)
+{
+    // Exact in 128 bits for any line whose own amount fits; a product
+    // beyond that is refused rather than wrapped round.
+    __int128 product;
+    if (__builtin_mul_overflow(__int128(price.m_raw) * qty.raw(), __int128(percent.m_raw),
+                               &product))
+        throw std::overflow_error("money amount out of range");
+    const __int128 divisor = __int128(Scale) * Quantity::Scale * 100;
+    return Money(divideRounded(product, divisor)).roundedToCents();
 }
 
 QString formatMoneyText(const QString &text)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+class Quantity;
+
 // An exact amount of money: a count of ten-thousandths in 64 bits.
 // Amounts never pass through double on their way to or from the file;
 // the one double entry point (fromDouble) exists for tax arithmetic.
@@ -50,6 +52,15 @@ public:
     Money &operator+=(Money o) { return *this = *this + o; }
     Money &operator-=(Money o) { return *this = *this - o; }
     Money times(qint64 factor) const;
+
+    // All rounding of products happens here, once, on the exact product.
+    // price × quantity at four decimals, halves to even (the rule of every
+    // conversion to money). Throws std::overflow_error beyond 64 bits.
+    static Money product(Money price, Quantity qty);
+    // price × quantity × percent / 100 in whole cents: the exact product
+    // rounded at four decimals (halves to even), then to cents (halves away
+    // from zero), as the tax of an invoice line has always been worked out.
+    static Money percentOfProduct(Money price, Quantity qty, Money percent);
 
 private:
     constexpr explicit Money(qint64 raw) : m_raw(raw) {}

@@ -17,21 +17,21 @@ std::vector<OpenInvoice> openInvoices(const QString &custId)
         {custId});
     std::vector<OpenInvoice> out;
     while (q.next()) {
-        OpenInvoice inv;
-        inv.custInv = q.integer(0);
-        inv.invDate = q.date(1);
-        inv.custPO = q.text(2);
-        inv.total = q.money(3);
-        inv.downPrePay = q.money(4);
-        inv.amountPaid = q.money(5); // no payment row: 0
-        out.push_back(inv);
+        // A number no window can type cannot be paid either.
+        const auto number = InvoiceNumber::fromValue(q.integer(0));
+        if (!number)
+            continue;
+        out.push_back({*number, q.date(1), q.text(2), q.money(3),
+                       q.money(5), // no payment row: 0
+                       q.money(4)});
     }
     return out;
 }
 
 namespace {
 
-std::optional<InvoiceBalance> readBalance(Database &db, qint64 custInv, const QString *custId)
+std::optional<InvoiceBalance> readBalance(Database &db, InvoiceNumber custInv,
+                                          const QString *custId)
 {
     QString sql = QStringLiteral(
         "Select CustInv, Total, "
@@ -46,24 +46,24 @@ std::optional<InvoiceBalance> readBalance(Database &db, qint64 custInv, const QS
     Query q = db.query(sql, params);
     if (!q.next())
         return std::nullopt;
-    return InvoiceBalance{q.integer(0), q.money(1), q.money(2), int(q.integer(3))};
+    return InvoiceBalance{custInv, q.money(1), q.money(2), int(q.integer(3))};
 }
 
 } // namespace
 
-std::optional<InvoiceBalance> invoiceBalance(qint64 custInv)
+std::optional<InvoiceBalance> invoiceBalance(InvoiceNumber custInv)
 {
     Database db = Database::open();
     return readBalance(db, custInv, nullptr);
 }
 
-PostResult postPayment(const PaymentPost &payment)
+PostResult postPayment(InvoiceNumber custInv, const PaymentPost &payment)
 {
     Database db = Database::open();
     Transaction tx(db);
 
     PostResult result;
-    const auto balance = readBalance(db, payment.custInv, &payment.custId);
+    const auto balance = readBalance(db, custInv, &payment.custId);
     if (!balance) {
         result.outcome = PostResult::Outcome::InvoiceNotFound;
         return result;
@@ -82,16 +82,16 @@ PostResult postPayment(const PaymentPost &payment)
     else
         invoice.emplace_back(QStringLiteral("CheckNo"), qint64(payment.checkNo));
     db.updateRecord(QStringLiteral("ARINVOICE"), invoice, QStringLiteral("CustID=? And CustInv=?"),
-                    {payment.custId, payment.custInv});
+                    {payment.custId, custInv});
 
-    db.insertRecord(QStringLiteral("AmountPaid"), {{QStringLiteral("CustInv"), payment.custInv},
+    db.insertRecord(QStringLiteral("AmountPaid"), {{QStringLiteral("CustInv"), custInv},
                                                    {QStringLiteral("CustID"), payment.custId},
                                                    {QStringLiteral("AmtPaid"), payment.amount},
                                                    {QStringLiteral("PayDate"), payment.payDate},
                                                    {QStringLiteral("Paid"), result.paidInFull}});
 
     db.updateRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("Paid"), result.paidInFull}},
-                    QStringLiteral("CustInv=?"), {payment.custInv});
+                    QStringLiteral("CustInv=?"), {custInv});
 
     tx.commit();
     return result;

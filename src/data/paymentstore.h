@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/keys.h"
 #include "data/money.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@ namespace PaymentStore {
 // An unpaid invoice with what has been paid on it so far.
 struct OpenInvoice
 {
-    qint64 custInv = 0;
+    InvoiceNumber custInv;
     QDate invDate;
     QString custPO;
     Money total;
@@ -26,7 +27,7 @@ struct OpenInvoice
 
 struct InvoiceBalance
 {
-    qint64 custInv = 0;
+    InvoiceNumber custInv;
     Money total;
     Money amountPaid;
     int paymentCount = 0;
@@ -36,16 +37,15 @@ struct InvoiceBalance
 // The customer's unpaid invoices in number order, with their paid sums
 // computed in the same query.
 std::vector<OpenInvoice> openInvoices(const QString &custId);
-std::optional<InvoiceBalance> invoiceBalance(qint64 custInv);
+std::optional<InvoiceBalance> invoiceBalance(InvoiceNumber custInv);
 
 struct PaymentPost
 {
-    qint64 custInv = 0;
     QString custId;
     Money amount;
     QDate payDate;
     bool creditMemo = false;
-    qint32 checkNo = 0;   // written for a check
+    qint32 checkNo = 0;   // written for a check; 0: none
     QString creditMemoNo; // written over CustPO for a credit memo
 };
 
@@ -65,6 +65,6 @@ struct PostResult
 // memo number and paid flag, a new payment row and the lines' paid flag.
 // The balance is read inside the same transaction, so the invoice is
 // marked paid exactly when this payment settles what is due now.
-PostResult postPayment(const PaymentPost &payment);
+PostResult postPayment(InvoiceNumber custInv, const PaymentPost &payment);
 
 } // namespace PaymentStore

@@ -14,7 +14,7 @@ int markInvoicesPrinted()
     return marked;
 }
 
-int markInvoicePrinted(qint64 number)
+int markInvoicePrinted(InvoiceNumber number)
 {
     Database db = Database::open();
     return db.execute(QStringLiteral("UPDATE ARINVOICE SET Printed=TRUE WHERE CustInv=?"),

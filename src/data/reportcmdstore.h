@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/keys.h"
+
 #include <QtGlobal>
 
 // The writes that follow printing: invoices marked as printed once their
@@ -12,6 +14,6 @@ int markInvoicesPrinted();
 
 // Marks the invoice with that number as printed; returns 1, or 0 when no
 // invoice has that number.
-int markInvoicePrinted(qint64 number);
+int markInvoicePrinted(InvoiceNumber number);
 
 } // namespace ReportCmdStore

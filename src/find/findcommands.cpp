@@ -3,6 +3,7 @@
 #include "app/mdiiv.h"
 #include "data/database.h"
 #include "data/findstore.h"
+#include "data/keys.h"
 #include "find/search.h"
 #include "forms_common/messageservice.h"
 
@@ -11,18 +12,6 @@ namespace FindCommands {
 namespace {
 
 using Results = Search::Results;
-
-// The typed invoice number as a 32-bit whole number, converted as the file
-// converts a typed invoice number; nothing for empty text, Cancel, text that
-// is not a number, or a number too large.
-std::optional<qint32> invoiceNumber(const QString &text)
-{
-    const auto value =
-        convertTextForField(QStringLiteral("ARINVOICE"), QStringLiteral("CustInv"), text);
-    if (const auto *n = value ? std::get_if<qint64>(&value->get()) : nullptr)
-        return qint32(*n);
-    return std::nullopt;
-}
 
 QStringList joined(const std::vector<FindStore::Row> &rows)
 {
@@ -97,7 +86,8 @@ void mnuFInvDescp_Click(MDIIV *main)
 
 void mnuFInv_Click(MDIIV *main)
 {
-    const auto number = invoiceNumber(
+    // Empty text (Cancel), or text that is no invoice number, searches nothing.
+    const auto number = InvoiceNumber::parse(
         Messages::input(QStringLiteral("Please enter the Invoice number you wish to find.")));
     if (!number) {
         Messages::show(QStringLiteral("Unable to search, no Invoice number was entered."));

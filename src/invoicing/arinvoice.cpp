@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <variant>
+
 namespace {
 constexpr int CommentLimit = 150;
 } // namespace
@@ -57,6 +59,11 @@ ARInvoice::~ARInvoice()
         child->removeEventFilter(this);
         child->blockSignals(true);
     }
+}
+
+QString ARInvoice::currentCustID() const
+{
+    return m_editor.customer() ? m_editor.customer()->text() : QString();
 }
 
 void ARInvoice::buildToolbar()
@@ -98,9 +105,9 @@ void ARInvoice::Form_Load()
     setAttribute(Qt::WA_DeleteOnClose);
     WaitCursor wait;
 
-    m_openDate = QDate::currentDate();
-    ui.txtPostDate->setText(Dates::toText(m_openDate));
-    ui.txtInvDate->setText(Dates::toText(m_openDate));
+    m_editor.setPostDate(QDate::currentDate());
+    ui.txtPostDate->setText(Dates::toText(m_editor.postDate()));
+    ui.txtInvDate->setText(Dates::toText(m_editor.postDate()));
     setMode(false);
 
     try {
@@ -158,8 +165,11 @@ void ARInvoice::FillTermsList()
 
 void ARInvoice::ShowNextInvoiceNumber()
 {
-    if (const auto next = InvoiceStore::nextInvoiceNumber())
-        ui.txtInvoice->setText(QString::number(*next));
+    // A counter that cannot be read leaves the number shown as it was.
+    if (const auto next = InvoiceStore::nextInvoiceNumber()) {
+        m_editor.setShownNumber(next);
+        ui.txtInvoice->setText(next->toString());
+    }
 }
 
 void ARInvoice::SetLineTabStops()
@@ -170,7 +180,10 @@ void ARInvoice::SetLineTabStops()
 void ARInvoice::ShowCustomerAddress()
 {
     ui.lstCust->clear();
-    if (const auto address = CustomerStore::address(m_currentCustID))
+    const auto customer = m_editor.customer();
+    if (!customer)
+        return;
+    if (const auto address = CustomerStore::address(customer->text()))
         ui.lstCust->addItems(address->lines());
 }
 
@@ -189,15 +202,15 @@ void ARInvoice::combCustID_Click(int index)
     if (index < 0)
         return;
     if (ui.chkEdit->isChecked()) {
-        const QString key = currentKey(ui.combCustID);
-        if (!key.isEmpty())
-            LoadInvoice(key.toLongLong());
+        // The "no open invoices" line carries no number.
+        if (const auto number = InvoiceNumber::parse(currentKey(ui.combCustID)))
+            LoadInvoice(*number);
         // Choosing the same invoice again reloads it as stored.
         const QSignalBlocker blocker(ui.combCustID);
         ui.combCustID->setCurrentIndex(-1);
         return;
     }
-    m_currentCustID = currentKey(ui.combCustID);
+    m_editor.setCustomer(CustomerId::parse(currentKey(ui.combCustID)));
     try {
         ShowCustomerAddress();
         // The list is refilled so it shows what the file holds now; the
@@ -212,6 +225,7 @@ void ARInvoice::chkEdit_Click()
 {
     const bool edit = ui.chkEdit->isChecked();
     setMode(edit);
+    m_editor.setMode(edit ? InvoiceEditor::Mode::Edit : InvoiceEditor::Mode::Create);
     try {
         if (edit) {
             // A half-written invoice stays on screen until an invoice is chosen.
@@ -235,7 +249,7 @@ void ARInvoice::Toolbar1_ButtonClick(QAction *button)
     else if (key == u"Clear")
         ClearInvoiceForm();
     else if (key == u"Print")
-        ReportCommands::printTypedInvoice(ui.txtPrintInv, ui.txtInvoice->text());
+        ReportCommands::printTypedInvoice(ui.txtPrintInv, m_editor.shownNumber());
 }
 
 void ARInvoice::ClearInvoiceForm()
@@ -248,7 +262,7 @@ void ARInvoice::ClearInvoiceForm()
     }
     ui.lstCust->clear();
     ui.chkOverTax->setChecked(false);
-    ui.txtInvDate->setText(Dates::toText(m_openDate));
+    ui.txtInvDate->setText(Dates::toText(m_editor.postDate()));
     ui.txtCustPO->clear();
     // The terms list stays; only the choice goes (and a loaded invoice's
     // own terms that the list does not hold).
@@ -257,15 +271,13 @@ void ARInvoice::ClearInvoiceForm()
         m_loadedTermsRow = -1;
     }
     ui.cmdTerms->setCurrentIndex(-1);
-    clearEntryRow();
-    clearLines();
-    m_totals.clear();
-    showTotals();
-    ui.txtComm->clear();
     // Forget the customer and the invoice, so the next Create or Edit
     // cannot act on a record the window no longer shows.
-    m_currentCustID.clear();
-    m_editInvNum.reset();
+    m_editor.clear();
+    clearEntryRow();
+    showLines();
+    showTotals();
+    ui.txtComm->clear();
     setMode(false);
     if (ui.chkEdit->isChecked()) {
         const QSignalBlocker blocker(ui.chkEdit);
@@ -315,4 +327,294 @@ bool ARInvoice::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------ lines and totals
+
+void ARInvoice::combInvPartNo_Click(int index)
+{
+    if (index < 0)
+        return;
+    m_editor.setEntryPart(ItemNo::parse(currentKey(ui.combInvPartNo)));
+    if (!m_editor.entryPart())
+        return;
+    try {
+        // A part that is gone leaves description and price as they were.
+        if (const auto part = InvoiceStore::findPart(m_editor.entryPart()->text())) {
+            ui.txtInvPartDescp->setText(part->descp);
+            ui.txtInvPrice->setText(part->price.toPlainText());
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The part could not be read."), e);
+    }
+}
+
+void ARInvoice::txtInvQty_Change()
+{
+    ui.txtInvSubTotal->setText(
+        InvoiceMath::lineTotalText(ui.txtInvQty->text(), ui.txtInvPrice->text()));
+}
+
+void ARInvoice::txtInvPrice_Change()
+{
+    ui.txtInvSubTotal->setText(
+        InvoiceMath::lineTotalText(ui.txtInvQty->text(), ui.txtInvPrice->text()));
+}
+
+void ARInvoice::txtInvPrice_LostFocus()
+{
+    // Nothing is added without a part and a line total.
+    const QString descp = ui.txtInvPartDescp->text();
+    const QString qty = ui.txtInvQty->text();
+    const QString price = ui.txtInvPrice->text();
+    if (!m_editor.canAddLine(descp, qty, price))
+        return;
+    LineTaxCase taxCase = LineTaxCase::OverrideTax;
+    Money rate;
+    if (!ui.chkOverTax->isChecked()) {
+        taxCase = LineTaxCase::NotTaxable;
+        try {
+            const auto part = InvoiceStore::findPart(m_editor.entryPart()->text());
+            if (part && part->taxable) {
+                taxCase = LineTaxCase::Taxable;
+                rate = part->rate;
+            }
+        } catch (const DbError &e) {
+            Messages::showError(QStringLiteral("The line could not be added."), e);
+            return;
+        }
+    }
+    if (const auto refused = m_editor.addLine(descp, qty, price, taxCase, rate)) {
+        Messages::show(*refused);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(ui.lstInvItems);
+        ui.lstInvItems->addItem(m_editor.lines().back().listText);
+    }
+    showTotals();
+    clearEntryRow();
+    // The focus is on its way to the next box; send it on afterwards.
+    QTimer::singleShot(0, ui.combInvPartNo, qOverload<>(&QWidget::setFocus));
+}
+
+void ARInvoice::showLines()
+{
+    const QSignalBlocker blocker(ui.lstInvItems);
+    ui.lstInvItems->clear();
+    for (const InvoiceEditor::Line &line : m_editor.lines())
+        ui.lstInvItems->addItem(line.listText);
+}
+
+void ARInvoice::clearEntryRow()
+{
+    {
+        const QSignalBlocker blocker(ui.combInvPartNo);
+        ui.combInvPartNo->setCurrentIndex(-1);
+        ui.combInvPartNo->setEditText(QString());
+    }
+    m_editor.setEntryPart(std::nullopt);
+    ui.txtInvPartDescp->clear();
+    ui.txtInvQty->clear();
+    ui.txtInvPrice->clear();
+    ui.txtInvSubTotal->clear();
+}
+
+void ARInvoice::lstInvItems_Click()
+{
+    // Whichever line becomes selected is removed, by mouse or arrow keys.
+    const auto selected = ui.lstInvItems->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = ui.lstInvItems->row(selected.first());
+    if (row < 0 || size_t(row) >= m_editor.lines().size())
+        return;
+    std::optional<Money> taxableRate;
+    if (m_editor.needsPartRate(size_t(row))) {
+        const auto &itemNo = m_editor.lines()[size_t(row)].itemNo;
+        try {
+            const auto part = itemNo ? InvoiceStore::findPart(itemNo->text()) : std::nullopt;
+            if (part && part->taxable)
+                taxableRate = part->rate;
+        } catch (const DbError &e) {
+            Messages::showError(QStringLiteral("The line could not be removed."), e);
+            const QSignalBlocker blocker(ui.lstInvItems);
+            ui.lstInvItems->clearSelection();
+            return;
+        }
+    }
+    m_editor.removeLine(size_t(row), taxableRate);
+    {
+        const QSignalBlocker blocker(ui.lstInvItems);
+        delete ui.lstInvItems->takeItem(row);
+        ui.lstInvItems->clearSelection();
+    }
+    showTotals();
+}
+
+void ARInvoice::txtFrt_Change()
+{
+    m_editor.setFreightText(ui.txtFrt->text());
+    showTotals();
+}
+
+void ARInvoice::txtDownPay_Change()
+{
+    m_editor.setDownPayText(ui.txtDownPay->text());
+    showTotals();
+}
+
+void ARInvoice::showTotals()
+{
+    const InvoiceTotals::Texts &t = m_editor.totals().texts();
+    const auto put = [](QLineEdit *box, const QString &text) {
+        // Only a changed text is set, so the caret stays where the user types.
+        if (box->text() != text) {
+            const QSignalBlocker blocker(box);
+            box->setText(text);
+        }
+    };
+    put(ui.txtTax, t.tax);
+    put(ui.txtFrt, t.frt);
+    put(ui.txtDownPay, t.downPay);
+    put(ui.txtTotal, t.total);
+}
+
+// ------------------------------------------------------------ create and edit
+
+void ARInvoice::showRefusal(const InvoiceEditor::Refusal &refusal)
+{
+    Messages::show(refusal.message);
+    switch (refusal.focus) {
+    case InvoiceEditor::Focus::InvDate:
+        ui.txtInvDate->setFocus();
+        break;
+    case InvoiceEditor::Focus::Freight:
+        ui.txtFrt->setFocus();
+        break;
+    case InvoiceEditor::Focus::DownPay:
+        ui.txtDownPay->setFocus();
+        break;
+    case InvoiceEditor::Focus::None:
+        break;
+    }
+}
+
+std::optional<InvoiceStore::Draft> ARInvoice::makeDraft()
+{
+    auto draft = m_editor.draft({ui.txtInvDate->text(), ui.txtCustPO->text(),
+                                 ui.cmdTerms->currentText(), ui.txtComm->toPlainText()});
+    if (const auto *refusal = std::get_if<InvoiceEditor::Refusal>(&draft)) {
+        showRefusal(*refusal);
+        return std::nullopt;
+    }
+    return std::get<InvoiceStore::Draft>(std::move(draft));
+}
+
+void ARInvoice::CreateInvoice()
+{
+    if (const auto refusal = m_editor.checkCreate()) {
+        showRefusal(*refusal);
+        return;
+    }
+    const auto draft = makeDraft();
+    if (!draft)
+        return;
+    InvoiceStore::CreateResult result;
+    try {
+        result = InvoiceStore::createInvoice(*draft);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The invoice could not be created; nothing was stored "
+                                           "and the window keeps what you typed."),
+                            e);
+        return;
+    }
+    if (const auto message = m_editor.createdMessage(result))
+        Messages::show(*message);
+    if (result.status == InvoiceStore::CreateStatus::Created)
+        ClearInvoiceForm();
+}
+
+void ARInvoice::SaveEditedInvoice()
+{
+    if (const auto refusal = m_editor.checkEdit()) {
+        showRefusal(*refusal);
+        return;
+    }
+    const auto draft = makeDraft();
+    if (!draft)
+        return;
+    try {
+        if (InvoiceStore::saveInvoiceEdit(*m_editor.editedNumber(), *draft) ==
+            InvoiceStore::EditStatus::NotOpen) {
+            Messages::show(m_editor.notOpenMessage());
+            return;
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The invoice could not be saved; it was left as it "
+                                           "was and the window keeps your changes."),
+                            e);
+        return;
+    }
+    ClearInvoiceForm();
+}
+
+void ARInvoice::FillOpenInvoices()
+{
+    std::vector<KeyedLine> lines;
+    for (const auto &inv : InvoiceStore::openInvoices()) {
+        const QString number = inv.number.toString();
+        lines.push_back({number, number + QStringLiteral("  ") + inv.custId});
+    }
+    if (lines.empty())
+        lines.push_back({QString(), QStringLiteral("No open invoices to edit")});
+    m_customerListVersion.clear(); // the drop-down no longer holds customers
+    fillKeyedCombo(ui.combCustID, std::move(lines));
+}
+
+void ARInvoice::LoadInvoice(InvoiceNumber number)
+{
+    std::optional<InvoiceStore::StoredInvoice> inv;
+    std::optional<CustomerStore::CustomerAddress> address;
+    try {
+        inv = InvoiceStore::loadInvoice(number);
+        if (inv && !inv->paid)
+            address = CustomerStore::address(inv->custId);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The invoice could not be read."), e);
+        return;
+    }
+    if (!inv || inv->paid) {
+        Messages::show(InvoiceEditor::noLongerOpenMessage(number));
+        try {
+            FillOpenInvoices();
+        } catch (const DbError &) {
+        }
+        return;
+    }
+    m_editor.load(*inv);
+    ui.lstCust->clear();
+    if (address)
+        ui.lstCust->addItems(address->lines());
+
+    ui.txtInvoice->setText(inv->number.toString());
+    ui.txtInvDate->setText(inv->invDate.isValid() ? Dates::toText(inv->invDate) : QString());
+    ui.txtCustPO->setText(inv->custPO);
+    if (m_loadedTermsRow >= 0) {
+        ui.cmdTerms->removeItem(m_loadedTermsRow);
+        m_loadedTermsRow = -1;
+    }
+    int termsRow = ui.cmdTerms->findText(inv->terms, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (termsRow < 0 && !inv->terms.isEmpty()) {
+        // Terms no longer in the list stay on the invoice rather than being
+        // dropped by the next save.
+        ui.cmdTerms->addItem(inv->terms);
+        termsRow = m_loadedTermsRow = ui.cmdTerms->count() - 1;
+    }
+    ui.cmdTerms->setCurrentIndex(termsRow);
+    ui.txtComm->setPlainText(inv->comm);
+
+    clearEntryRow();
+    showLines();
+    showTotals();
 }

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "data/invoicestore.h"
-#include "invoicing/invoicetotals.h"
+#include "invoicing/invoiceeditor.h"
 #include "ui_arinvoice.h"
 
-#include <QDate>
 #include <QWidget>
-
-#include <optional>
-#include <vector>
 
 class QAction;
 class QToolBar;
 class TypeAhead;
 
 // The invoice window: writes new invoices (create mode) and changes unpaid
-// ones (edit mode, "Edit Invoice" ticked). Holds one invoice at a time.
+// ones (edit mode, "Edit Invoice" ticked). The invoice itself (lines, sums,
+// mode, customer, number) is held by its InvoiceEditor; the window binds
+// its boxes to it, reads and writes through the store and shows messages.
 class ARInvoice : public QWidget
 {
     Q_OBJECT
@@ -26,25 +23,15 @@ public:
     Ui::ARInvoice ui;
     QToolBar *Toolbar1 = nullptr;
 
-    const QString &currentCustID() const { return m_currentCustID; }
-    const InvoiceTotals &totals() const { return m_totals; }
+    QString currentCustID() const;
+    const InvoiceEditor &editor() const { return m_editor; }
+    const InvoiceTotals &totals() const { return m_editor.totals(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // One invoice line as the list shows it, with what it brought to the totals.
-    struct LineData
-    {
-        QString itemNo; // with the trailing blank the stored lines keep
-        QString descp;
-        QString qty;
-        QString price;
-        Money amount;
-        std::optional<Money> tax; // unknown for lines of a loaded invoice
-    };
-
-    // Window (arinvoice.cpp)
+    // Window
     void Form_Load();
     void FillActiveCustomers();
     void FillPartList();
@@ -60,17 +47,17 @@ private:
     void buildToolbar();
     void setMode(bool edit);
 
-    // Create and edit (arinvoice_save.cpp)
+    // Create and edit
     void CreateInvoice();
     void SaveEditedInvoice();
-    void LoadInvoice(qint64 number);
+    void LoadInvoice(InvoiceNumber number);
     void FillOpenInvoices();
-    // The window's invoice for the store; nullopt (after a message) when a
-    // typed value cannot be stored. Edit keeps the stored date, so it
-    // passes withDate false.
-    std::optional<InvoiceStore::Draft> makeDraft(bool withDate);
+    // The editor's invoice for the store; nullopt (after its message) when
+    // a typed value cannot be stored.
+    std::optional<InvoiceStore::Draft> makeDraft();
+    void showRefusal(const InvoiceEditor::Refusal &refusal);
 
-    // Lines and totals (arinvoice_lines.cpp)
+    // Lines and totals
     void combInvPartNo_Click(int index);
     void txtInvQty_Change();
     void txtInvPrice_Change();
@@ -78,20 +65,16 @@ private:
     void lstInvItems_Click();
     void txtFrt_Change();
     void txtDownPay_Change();
-    void appendLine(const LineData &line, const QString &lineTotalText);
+    void showLines();
     void clearEntryRow();
-    void clearLines();
     void showTotals();
 
-    QString m_currentCustID;
-    QString m_currentPartNo;
-    std::optional<qint64> m_editInvNum;
-    QDate m_openDate;
-    InvoiceTotals m_totals;
-    std::vector<LineData> m_lines;
+    InvoiceEditor m_editor;
     TypeAhead *m_typeAhead = nullptr;
+    // The terms row added for a loaded invoice's terms no longer in
+    // InvTerms; -1 when none was added.
     int m_loadedTermsRow = -1;
     // The file version the customer list was read at; empty while the
     // drop-down holds anything else.
-    QByteArray m_customerListVersion; // a stored invoice's terms no longer in InvTerms
+    QByteArray m_customerListVersion;
 };

@@ -1,85 +1,57 @@
 #include "invoicing/invoicetotals.h"
 
-#include <limits>
 #include <stdexcept>
 
-namespace {
-
-// Rounds a count at the given power-of-ten scale down to ten-thousandths,
-// halves to even, as every conversion to money does.
-qint64 toMoneyRaw(__int128 value, __int128 divisor)
-{
-    const bool negative = value < 0;
-    const __int128 magnitude = negative ? -value : value;
-    __int128 q = magnitude / divisor;
-    const __int128 rest = magnitude % divisor;
-    if (rest * 2 > divisor || (rest * 2 == divisor && q % 2 != 0))
-        ++q;
-    if (q > __int128(std::numeric_limits<qint64>::max()))
-        throw std::overflow_error("money amount out of range");
-    return qint64(negative ? -q : q);
-}
-
-Money amountOf(const QString &text)
-{
-    return InvoiceMath::number(text).value_or(Money());
-}
-
-} // namespace
-
 namespace InvoiceMath {
-
-std::optional<Money> number(const QString &text)
-{
-    return Money::parse(text);
-}
 
 QString lineTotalText(const QString &qtyText, const QString &priceText)
 {
     if (qtyText.isEmpty())
         return QString();
-    const auto qty = number(qtyText);
-    const auto price = number(priceText);
+    const auto qty = Quantity::parse(qtyText);
+    const auto price = Money::parse(priceText);
     if (!qty || !price)
         return QString();
     try {
-        const __int128 product = __int128(qty->raw()) * price->raw();
-        return Money::fromRaw(toMoneyRaw(product, Money::Scale)).toFixed2();
+        return Money::product(*price, *qty).toFixed2();
     } catch (const std::overflow_error &) {
         return QString();
     }
 }
 
-Money lineTax(Money qty, Money price, Money rate)
+Money lineAmount(Quantity qty, Money price)
 {
-    // qty × price × rate / 100, each at four decimals: exact in 128 bits.
-    const __int128 product = __int128(qty.raw()) * price.raw() * rate.raw();
-    const __int128 divisor = __int128(Money::Scale) * Money::Scale * 100;
-    return Money::fromRaw(toMoneyRaw(product, divisor)).roundedToCents();
+    return Money::product(price, qty).roundedToCents();
+}
+
+Money lineTax(Quantity qty, Money price, Money rate)
+{
+    return Money::percentOfProduct(price, qty, rate);
 }
 
 } // namespace InvoiceMath
 
 void InvoiceTotals::clear()
 {
-    m_texts = Texts();
-    m_runningTotal = Money();
-    m_runningTax = Money();
+    *this = InvoiceTotals();
 }
 
-Money InvoiceTotals::addLine(const QString &qtyText, const QString &priceText,
-                             const QString &lineTotalText, LineTaxCase taxCase, Money rate)
+InvoiceTotals::Added InvoiceTotals::addLine(Quantity qty, Money price, LineTaxCase taxCase,
+                                            Money rate)
 {
-    const Money amount = amountOf(lineTotalText);
-    Money tax;
-    if (taxCase == LineTaxCase::Taxable) {
-        tax = InvoiceMath::lineTax(amountOf(qtyText), amountOf(priceText), rate);
-        m_runningTax += tax;
+    Added added;
+    added.amount = InvoiceMath::lineAmount(qty, price);
+    if (taxCase == LineTaxCase::Taxable)
+        added.tax = InvoiceMath::lineTax(qty, price, rate);
+    // Worked out before anything changes, so a line too large leaves the sums alone.
+    const Money runningTax = m_runningTax + added.tax;
+    const Money runningTotal = m_runningTotal + added.amount + added.tax;
+    m_runningTax = runningTax;
+    m_runningTotal = runningTotal;
+    if (taxCase == LineTaxCase::Taxable)
         m_texts.tax = m_runningTax.toPlainText();
-    }
-    m_runningTotal += amount + tax;
     showTotal();
-    return tax;
+    return added;
 }
 
 void InvoiceTotals::removeLine(Money amount, Money tax, bool listNowEmpty)
@@ -109,12 +81,14 @@ Money InvoiceTotals::taxToRemove(std::optional<Money> knownTax, Money estimate) 
 void InvoiceTotals::setFreightText(const QString &text)
 {
     m_texts.frt = text.isEmpty() ? QStringLiteral("0.00") : text;
+    m_freight = Money::parse(m_texts.frt);
     showTotal();
 }
 
 void InvoiceTotals::setDownPayText(const QString &text)
 {
     m_texts.downPay = text.isEmpty() ? QStringLiteral("0.00") : text;
+    m_downPay = Money::parse(m_texts.downPay);
     showTotal();
 }
 
@@ -122,6 +96,9 @@ void InvoiceTotals::load(Money tax, Money frt, Money downPay, Money total, Money
 {
     m_runningTax = tax;
     m_runningTotal = linesSum + tax;
+    m_freight = frt;
+    m_downPay = downPay;
+    m_total = total;
     m_texts.tax = tax.toPlainText();
     m_texts.frt = frt.toPlainText();
     m_texts.downPay = downPay.toPlainText();
@@ -133,9 +110,11 @@ void InvoiceTotals::showTotal()
     // Amounts too large to add up leave the total empty (Create refuses
     // it) instead of throwing out of a typing handler.
     try {
-        m_texts.total =
-            (m_runningTotal + amountOf(m_texts.frt) - amountOf(m_texts.downPay)).toFixed2();
+        m_total = (m_runningTotal + m_freight.value_or(Money()) - m_downPay.value_or(Money()))
+                      .roundedToCents();
+        m_texts.total = m_total->toFixed2();
     } catch (const std::overflow_error &) {
+        m_total.reset();
         m_texts.total.clear();
     }
 }

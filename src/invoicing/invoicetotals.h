@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/money.h"
+#include "data/quantity.h"
 
 #include <QString>
 
@@ -14,17 +15,18 @@
 // freight less the down payment, whatever order the user types them in.
 namespace InvoiceMath {
 
-// Quantity or price text as a number; nullopt when it is not one.
-std::optional<Money> number(const QString &text);
-
 // The line total the entry row shows: quantity × price in "##0.00" form.
-// Empty while the quantity is empty or either text is not a number, so
-// nothing can be added until both are.
+// Empty while the quantity is empty or either text is not a number (or
+// the product is too large), so nothing can be added until both are.
 QString lineTotalText(const QString &qtyText, const QString &priceText);
+
+// What a line adds to the invoice: quantity × price in whole cents, as the
+// entry row shows it. Throws std::overflow_error when too large.
+Money lineAmount(Quantity qty, Money price);
 
 // quantity × price × rate / 100 in whole cents (halves away from zero).
 // rate is a percentage: 6.5 means 6.5 %.
-Money lineTax(Money qty, Money price, Money rate);
+Money lineTax(Quantity qty, Money price, Money rate);
 
 } // namespace InvoiceMath
 
@@ -52,13 +54,26 @@ public:
     Money runningTotal() const { return m_runningTotal; }
     Money runningTax() const { return m_runningTax; }
 
+    // The amounts behind the boxes, as stored by Create and Edit. Freight
+    // and down payment are nullopt while their box holds no amount; the
+    // total is nullopt when it is too large to work out. The total is in
+    // whole cents, as shown (a loaded invoice shows its stored total).
+    Money tax() const { return m_runningTax; }
+    std::optional<Money> freight() const { return m_freight; }
+    std::optional<Money> downPay() const { return m_downPay; }
+    std::optional<Money> total() const { return m_total; }
+
     // All four boxes "0.00", both sums 0.
     void clear();
 
-    // A line was added. lineTotalText is the entry row's line total; the
-    // tax (zero unless taxable) is returned so the line can carry it.
-    Money addLine(const QString &qtyText, const QString &priceText, const QString &lineTotalText,
-                  LineTaxCase taxCase, Money rate = Money());
+    struct Added
+    {
+        Money amount; // in whole cents, as the line shows it
+        Money tax;    // zero unless taxable
+    };
+    // A line was added: its amount and tax go onto the sums. Throws
+    // std::overflow_error (and changes nothing) when they are too large.
+    Added addLine(Quantity qty, Money price, LineTaxCase taxCase, Money rate = Money());
 
     // A line was removed: takes off its own amount and the tax it brought.
     // When no line is left every box goes back to "0.00".
@@ -85,4 +100,7 @@ private:
     Texts m_texts;
     Money m_runningTotal;
     Money m_runningTax;
+    std::optional<Money> m_freight = Money();
+    std::optional<Money> m_downPay = Money();
+    std::optional<Money> m_total = Money();
 };

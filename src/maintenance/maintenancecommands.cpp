@@ -1,6 +1,7 @@
 #include "maintenance/maintenancecommands.h"
 
 #include "data/database.h"
+#include "data/keys.h"
 #include "data/maintenancestore.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
@@ -12,23 +13,22 @@ namespace {
 // Delete One's state: the number typed and how many unpaid invoices carry it.
 struct DeleteOne
 {
-    qint32 DelInvNum = 0;
+    std::optional<InvoiceNumber> DelInvNum;
     int OpenInvCount = 0;
 
-    void CountOpenInvoice() { OpenInvCount = MaintenanceStore::countOpenInvoices(DelInvNum); }
+    void CountOpenInvoice() { OpenInvCount = MaintenanceStore::countOpenInvoices(*DelInvNum); }
     void run();
 };
 
 void DeleteOne::run()
 {
-    const auto number = invoiceNumber(
+    DelInvNum = InvoiceNumber::parse(
         Messages::input(QStringLiteral("Please enter the invoice number you want to delete")));
-    if (!number) {
+    if (!DelInvNum) {
         Messages::show(QStringLiteral("Delete Cancelled"));
         return;
     }
-    DelInvNum = *number;
-    const QString shown = QString::number(DelInvNum);
+    const QString shown = DelInvNum->toString();
     try {
         CountOpenInvoice();
         if (OpenInvCount > 0 &&
@@ -43,7 +43,7 @@ void DeleteOne::run()
             Messages::show(QStringLiteral("Delete has been cancelled"));
             return;
         }
-        const MaintenanceStore::Deleted deleted = MaintenanceStore::deleteInvoice(DelInvNum);
+        const MaintenanceStore::Deleted deleted = MaintenanceStore::deleteInvoice(*DelInvNum);
         if (deleted.total() == 0) {
             Messages::show(
                 QStringLiteral("There is no invoice number %1. Nothing was deleted.").arg(shown));
@@ -60,18 +60,6 @@ void DeleteOne::run()
 }
 
 } // namespace
-
-std::optional<qint32> invoiceNumber(const QString &text)
-{
-    // The same conversion as a typed invoice number stored in the file.
-    const auto value =
-        convertTextForField(QStringLiteral("ARINVOICE"), QStringLiteral("CustInv"), text);
-    if (!value)
-        return std::nullopt;
-    if (const auto *n = std::get_if<qint64>(&value->get()))
-        return qint32(*n);
-    return std::nullopt;
-}
 
 void mnuDelall_Click()
 {

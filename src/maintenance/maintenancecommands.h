@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
 // The File menu's housekeeping commands that need no window of their own:
 // deleting paid invoices or one invoice, and compacting the database file.
 namespace MaintenanceCommands {
@@ -14,9 +10,5 @@ void mnuDelall_Click();
 void mnuDelOne_Click();
 // "Compact Database".
 void mnuCompt_Click();
-
-// The invoice number typed into an input box as a 32-bit whole number;
-// nothing when the text is empty, not a number or too large.
-std::optional<qint32> invoiceNumber(const QString &text);
 
 } // namespace MaintenanceCommands

@@ -10,7 +10,6 @@
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
-#include "payments/paymentrules.h"
 
 #include <QAction>
 #include <QEvent>
@@ -45,6 +44,7 @@ Payment::Payment(QWidget *parent) : QWidget(parent)
     connect(ui.combCustID, &QComboBox::currentIndexChanged, this, &Payment::combCustID_Click);
     connect(ui.List2, &QListWidget::itemActivated, this, &Payment::List2_DblClick);
     connect(ui.chkCredit, &QCheckBox::stateChanged, this, &Payment::chkCredit_Click);
+    connect(ui.Text1, &QLineEdit::textChanged, this, &Payment::Text1_Change);
 
     Form_Load();
 }
@@ -85,11 +85,15 @@ void Payment::FillActiveCustomers()
     fillKeyedCombo(ui.combCustID, std::move(lines));
 }
 
+qint64 Payment::selectedInvoice() const
+{
+    return m_editor.invoice() ? m_editor.invoice()->value() : 0;
+}
+
 void Payment::forgetInvoice()
 {
     // A payment is always for an invoice of the customer on show.
-    m_selectedInvoice = 0;
-    m_payInFull = false;
+    m_editor.forgetInvoice();
     ui.labInvNum->clear();
     ui.Text1->setText(formatMoneyText(QStringLiteral("0")));
 }
@@ -111,10 +115,10 @@ void Payment::combCustID_Click(int index)
         const auto invoices = PaymentStore::openInvoices(custId);
         for (const auto &inv : invoices) {
             auto *item = new QListWidgetItem(
-                tabbed({QString::number(inv.custInv), Dates::toText(inv.invDate), inv.custPO,
+                tabbed({inv.custInv.toString(), Dates::toText(inv.invDate), inv.custPO,
                         inv.total.toPlainText(), inv.amountPaid.toPlainText(),
                         inv.downPrePay.toPlainText(), inv.balanceDue().toPlainText()}));
-            item->setData(KeyedListModel::KeyRole, inv.custInv);
+            item->setData(KeyedListModel::KeyRole, inv.custInv.value());
             ui.List2->addItem(item);
         }
     } catch (const DbError &e) {
@@ -130,36 +134,29 @@ void Payment::List2_DblClick(QListWidgetItem *item)
     // The "no open invoices" line carries no invoice.
     if (!item || !item->data(KeyedListModel::KeyRole).isValid())
         return;
-    const qint64 custInv = item->data(KeyedListModel::KeyRole).toLongLong();
+    const auto custInv = InvoiceNumber::fromValue(item->data(KeyedListModel::KeyRole).toLongLong());
+    if (!custInv)
+        return;
     std::optional<PaymentStore::InvoiceBalance> balance;
     try {
-        balance = PaymentStore::invoiceBalance(custInv);
+        balance = PaymentStore::invoiceBalance(*custInv);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;
     }
     if (!balance)
         return;
-    m_selectedInvoice = custInv;
-    ui.labInvNum->setText(QString::number(balance->custInv));
+    // The balance is read here once; Pay's store call reads it again as it writes.
+    m_editor.choose(*balance);
+    ui.labInvNum->setText(balance->custInv.toString());
     ui.Text1->setText(balance->balanceDue().toFixed2());
     ui.Text1->setFocus(Qt::OtherFocusReason);
     SelectAllText(ui.Text1);
 }
 
-void Payment::Text1_LostFocus()
+void Payment::Text1_Change()
 {
-    if (m_selectedInvoice == 0)
-        return;
-    const auto amount = Money::parse(ui.Text1->text());
-    if (!amount || *amount <= Money())
-        return;
-    try {
-        if (const auto balance = PaymentStore::invoiceBalance(m_selectedInvoice))
-            m_payInFull = *amount == balance->balanceDue();
-    } catch (const DbError &) {
-        // Pay reads the balance again and reports a failure there.
-    }
+    m_editor.setAmountText(ui.Text1->text());
 }
 
 void Payment::chkCredit_Click(int state)
@@ -190,58 +187,41 @@ void Payment::Toolbar1_ButtonClick(QAction *button)
 
 void Payment::PayInvoice()
 {
-    using namespace PaymentRules;
+    using Refusal = PaymentEditor::Refusal;
     // Leaving the amount box runs its check first.
     ui.combCustID->setFocus(Qt::OtherFocusReason);
 
-    if (ui.labInvNum->text().isEmpty()) {
-        Messages::show(message(Refusal::NoInvoice));
+    if (!m_editor.invoice()) {
+        Messages::show(m_editor.message(Refusal::NoInvoice));
         return;
     }
     if (ui.txtCheckNo->text().isEmpty())
         ui.txtCheckNo->setText(QStringLiteral("0"));
 
-    PayForm form;
-    form.invoiceNumber = ui.labInvNum->text();
+    PaymentEditor::Form form;
     form.checkNo = ui.txtCheckNo->text();
-    form.custId = ui.combCustID->currentText().isEmpty() ? QString() : currentKey(ui.combCustID);
-    form.amount = ui.Text1->text();
+    if (!ui.combCustID->currentText().isEmpty())
+        form.customer = CustomerId::parse(currentKey(ui.combCustID));
     form.creditMemo = ui.chkCredit->checkState() == Qt::Checked;
     form.creditMemoNo = ui.txtCreditMemo->text();
-    const Checked checked = checkPayForm(form);
+    if (const Refusal refusal = m_editor.check(form); refusal != Refusal::None) {
+        Messages::show(m_editor.message(refusal));
+        return;
+    }
 
     try {
-        if (checked.refusal == Refusal::AmountAboveBalance) {
-            const auto balance = PaymentStore::invoiceBalance(m_selectedInvoice);
-            Messages::show(message(checked.refusal, m_selectedInvoice,
-                                   balance ? balance->balanceDue() : Money()));
-            return;
-        }
-        if (checked.refusal != Refusal::None) {
-            Messages::show(message(checked.refusal));
-            return;
-        }
-
-        PaymentStore::PaymentPost post;
-        post.custInv = m_selectedInvoice;
-        post.custId = form.custId;
-        post.amount = checked.amount;
-        post.payDate = Dates::parse(ui.txtPostDate->text()).value_or(QDate::currentDate());
-        post.creditMemo = form.creditMemo;
-        post.checkNo = checked.checkNo;
-        post.creditMemoNo = form.creditMemoNo;
-        const auto result = PaymentStore::postPayment(post);
+        const auto post = m_editor.post(
+            form, Dates::parse(ui.txtPostDate->text()).value_or(QDate::currentDate()));
+        const auto result = PaymentStore::postPayment(*m_editor.invoice(), post);
         using Outcome = PaymentStore::PostResult::Outcome;
         if (result.outcome == Outcome::InvoiceNotFound) {
-            Messages::show(message(Refusal::InvoiceNotFound, m_selectedInvoice));
+            Messages::show(m_editor.message(Refusal::InvoiceNotFound));
             return;
         }
         if (result.outcome == Outcome::AboveBalance) {
-            Messages::show(
-                message(Refusal::AmountAboveBalance, m_selectedInvoice, result.balanceDue));
+            Messages::show(m_editor.message(Refusal::AmountAboveBalance, result.balanceDue));
             return;
         }
-        m_payInFull = result.paidInFull;
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The payment could not be recorded."), e);
         return;
@@ -261,6 +241,7 @@ void Payment::ClearPaymentForm()
     }
     ui.chkCredit->setCheckState(Qt::Unchecked);
     chkCredit_Click(Qt::Unchecked);
+    m_editor.forgetInvoice();
     ui.labInvNum->clear();
     ui.txtCheckNo->clear();
     ui.txtCreditMemo->clear();
@@ -271,8 +252,6 @@ bool Payment::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         SelectAllText(qobject_cast<QLineEdit *>(watched));
-    } else if (event->type() == QEvent::FocusOut && watched == ui.Text1) {
-        Text1_LostFocus();
     }
     return QWidget::eventFilter(watched, event);
 }

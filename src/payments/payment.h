@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payments/paymenteditor.h"
 #include "ui_payment.h"
 
 #include <QWidget>
@@ -9,7 +10,8 @@ class QListWidgetItem;
 class QToolBar;
 
 // Posts money received against one unpaid invoice at a time, by check or
-// by credit memo, in full or in parts.
+// by credit memo, in full or in parts. The payment itself (invoice chosen,
+// its balance, the amount) is held by its PaymentEditor.
 class Payment : public QWidget
 {
     Q_OBJECT
@@ -18,9 +20,10 @@ public:
 
     QToolBar *toolbar() const { return m_toolbar; }
     // The invoice last double-clicked (0: none since the customer was chosen).
-    qint64 selectedInvoice() const { return m_selectedInvoice; }
-    // Whether the amount typed settles the chosen invoice, as last checked.
-    bool payInFull() const { return m_payInFull; }
+    qint64 selectedInvoice() const;
+    // Whether the amount typed settles the chosen invoice.
+    bool payInFull() const { return m_editor.paysInFull(); }
+    const PaymentEditor &editor() const { return m_editor; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -31,7 +34,7 @@ private:
     void SetPaymentTabStops();
     void combCustID_Click(int index);
     void List2_DblClick(QListWidgetItem *item);
-    void Text1_LostFocus();
+    void Text1_Change();
     void chkCredit_Click(int state);
     void Toolbar1_ButtonClick(QAction *button);
     void PayInvoice();
@@ -40,6 +43,5 @@ private:
 
     Ui::Payment ui;
     QToolBar *m_toolbar = nullptr;
-    qint64 m_selectedInvoice = 0;
-    bool m_payInFull = false;
+    PaymentEditor m_editor;
 };

@@ -9,8 +9,6 @@
 
 #include <QLineEdit>
 
-#include <limits>
-
 namespace ReportCommands {
 
 bool runReport(ReportControl *report1, const QString &file, const QString &title,
@@ -109,44 +107,26 @@ void MarkInvoicesPrinted()
     }
 }
 
-std::optional<qint32> invoiceNumberToPrint(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    qint64 value = 0;
-    for (QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > std::numeric_limits<qint32>::max())
-            return std::nullopt;
-    }
-    if (value < 1)
-        return std::nullopt;
-    return qint32(value);
-}
-
 QString invalidInvoiceNumberMessage()
 {
     return QStringLiteral("Please enter a invoice number from 1 to 2147483647 in the text box");
 }
 
-bool printInvoice(ReportControl *report1, qint32 number)
+bool printInvoice(ReportControl *report1, InvoiceNumber number)
 {
     if (!runReport(report1, QStringLiteral("invoice2.rpt"), QStringLiteral("Print Invoice"),
-                   QStringLiteral("{ARINVOICE.CustInv}=") + QString::number(number)))
+                   QStringLiteral("{ARINVOICE.CustInv}=") + number.toString()))
         return false;
     try {
         ReportCmdStore::markInvoicePrinted(number);
     } catch (const DbError &e) {
         Messages::showError(
-            QStringLiteral("Invoice %1 could not be marked as printed.").arg(number), e);
+            QStringLiteral("Invoice %1 could not be marked as printed.").arg(number.toString()), e);
     }
     return true;
 }
 
-void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice)
+void printTypedInvoice(QLineEdit *txtPrintInv, std::optional<InvoiceNumber> shownInvoice)
 {
     const QString typed = txtPrintInv->text();
     if (typed.isEmpty()) {
@@ -154,14 +134,15 @@ void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice)
         txtPrintInv->setFocus();
         return;
     }
-    if (typed == shownInvoice) {
+    // Compared as numbers: "0042" names invoice 42 as much as "42" does.
+    const auto number = InvoiceNumber::parse(typed);
+    if (number && number == shownInvoice) {
         Messages::show(QStringLiteral("That invoice number has not been created yet, please "
                                       "select a different invoice number!"));
         txtPrintInv->setFocus();
         return;
     }
     // Anything else would run the report with the previous report's selection.
-    const auto number = invoiceNumberToPrint(typed);
     if (!number) {
         Messages::show(invalidInvoiceNumberMessage());
         txtPrintInv->setFocus();

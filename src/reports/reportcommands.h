@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/keys.h"
+
 #include <QString>
 
 #include <optional>
@@ -41,22 +43,19 @@ void mnusaltaxfull_Click(ReportControl *report1);
 // told to the user and marks none.
 void MarkInvoicesPrinted();
 
-// The invoice number typed to print: digits only (leading zeros allowed),
-// 1 to 2147483647; nothing for any other text.
-std::optional<qint32> invoiceNumberToPrint(const QString &text);
-
-// The message for a number invoiceNumberToPrint refuses.
+// The message for a typed text that is no invoice number.
 QString invalidInvoiceNumberMessage();
 
 // Produces the report of one invoice and, once it is shown, marks that
 // invoice printed. True when the report was shown.
-bool printInvoice(ReportControl *report1, qint32 number);
+bool printInvoice(ReportControl *report1, InvoiceNumber number);
 
 // The invoice window's Print: prints the invoice whose number is typed in
 // txtPrintInv, unless the box is empty, holds the number the window shows
-// (shownInvoice, not created yet) or holds no invoice number; each of those
-// gets its message and the focus goes back to the box.
-void printTypedInvoice(QLineEdit *txtPrintInv, const QString &shownInvoice);
+// (shownInvoice: not created yet, or the one being edited) or holds no
+// invoice number; each of those gets its message and the focus goes back
+// to the box.
+void printTypedInvoice(QLineEdit *txtPrintInv, std::optional<InvoiceNumber> shownInvoice);
 
 // The report control of the main window a window sits in; nullptr outside one.
 ReportControl *report1Of(QWidget *window);

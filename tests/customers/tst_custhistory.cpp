@@ -1,6 +1,7 @@
 #include "customers/custhistory.h"
 #include "data/paymentstore.h"
 #include "forms_common/keyedlistmodel.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -22,35 +23,26 @@ void addCustomer(const QString &id, const QString &name, bool inactive = false)
 
 void addInvoice(qint64 custInv, const QString &custId, Money total, Money downPrePay = Money())
 {
-    Database db = Database::open();
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), custInv},
-                     {QStringLiteral("CustID"), custId},
-                     {QStringLiteral("InvDate"), QDate(2026, 1, 15)},
-                     {QStringLiteral("CustPO"), QStringLiteral("PO-7")},
-                     {QStringLiteral("DownPrePay"), downPrePay},
-                     {QStringLiteral("Total"), total}});
-    db.insertRecord(QStringLiteral("ARINVDETAIL"),
-                    {{QStringLiteral("CustInv"), custInv},
-                     {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
-                     {QStringLiteral("Descp"), QStringLiteral("Widget")},
-                     {QStringLiteral("Qty"), 1.0},
-                     {QStringLiteral("Price"), total + downPrePay},
-                     {QStringLiteral("subTotal"), total + downPrePay}});
+    Fixtures::Invoice(custInv, custId)
+        .date(QDate(2026, 1, 15))
+        .custPO(QStringLiteral("PO-7"))
+        .downPay(downPrePay)
+        .total(total)
+        .line(u"P-100", u"Widget", 1.0, total + downPrePay)
+        .add();
 }
 
 void pay(qint64 custInv, const QString &custId, Money amount, QDate date, qint32 checkNo,
          const QString &creditMemo = QString())
 {
     PaymentStore::PaymentPost p;
-    p.custInv = custInv;
     p.custId = custId;
     p.amount = amount;
     p.payDate = date;
     p.checkNo = checkNo;
     p.creditMemo = !creditMemo.isEmpty();
     p.creditMemoNo = creditMemo;
-    const auto result = PaymentStore::postPayment(p);
+    const auto result = PaymentStore::postPayment(*InvoiceNumber::fromValue(custInv), p);
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::Posted);
 }
 

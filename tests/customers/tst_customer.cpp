@@ -1,6 +1,7 @@
 #include "app/mdiiv.h"
 #include "customers/customer.h"
 #include "data/dates.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -91,10 +92,7 @@ void addCustomer(const ProgramFixture &fx, const QString &id, const QString &nam
 void addInvoice(const ProgramFixture &fx, int number, const QString &custId, bool paid)
 {
     Database db = fx.db();
-    db.insertRecord(QStringLiteral("ARINVOICE"), {{QStringLiteral("CustInv"), number},
-                                                  {QStringLiteral("CustID"), custId},
-                                                  {QStringLiteral("Total"), QStringLiteral("100")},
-                                                  {QStringLiteral("Paid"), paid}});
+    Fixtures::Invoice(number, custId).total(Money::fromUnits(100)).paid(paid).add(db);
 }
 
 QString counter(const ProgramFixture &fx)

@@ -1,4 +1,4 @@
-#include "customers/customerid.h"
+#include "data/keys.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 #include "find/search.h"
 #include "forms_common/formutils.h"
 #include "forms_common/linedelegate.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QLabel>
@@ -38,10 +39,10 @@ void addPart(Database &db, const QString &number, const QString &descp, const QS
 void addInvoice(Database &db, int number, const QString &custId, const QString &total,
                 const QString &payDate)
 {
-    db.insertRecord(QStringLiteral("ARINVOICE"), {{QStringLiteral("CustInv"), number},
-                                                  {QStringLiteral("CustID"), custId},
-                                                  {QStringLiteral("Total"), total},
-                                                  {QStringLiteral("PayDate"), payDate}});
+    Fixtures::Invoice(number, custId)
+        .set(QStringLiteral("Total"), total)
+        .set(QStringLiteral("PayDate"), payDate)
+        .add(db);
 }
 
 // Names and numbers full of characters that quoting or wildcards would trip over.
@@ -275,6 +276,14 @@ void tst_Find::findInvoice_data()
     QTest::newRow("number and a quote") << "42'" << QStringList{} << noNumber;
     // 2^32 + 42 would find invoice 42 if cut to 32 bits.
     QTest::newRow("beyond 32 bits") << "4294967338" << QStringList{} << noNumber;
+    QTest::newRow("one beyond 32 bits") << "2147483648" << QStringList{} << noNumber;
+    // Typed as every other box takes an invoice number.
+    QTest::newRow("blanks, plus and zeros")
+        << " +042 "
+        << QStringList{invoiceHeader, QString(), "42\tACM-1\tAcme Supply\t125.5\t03/04/24"} << "";
+    // Not rounded to invoice 42.
+    QTest::newRow("a fraction") << "42.4" << QStringList{} << noNumber;
+    QTest::newRow("zero") << "0" << QStringList{} << noNumber;
 }
 
 void tst_Find::findInvoice()

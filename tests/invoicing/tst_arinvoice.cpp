@@ -2,6 +2,7 @@
 #include "data/dates.h"
 #include "forms_common/linedelegate.h"
 #include "invoicing/arinvoice.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -39,11 +40,7 @@ void addPart(const QString &no, const QString &descp, const QString &price, bool
 
 void addInvoice(qint64 number, const QString &custId, const QString &total, bool paid)
 {
-    Database db = Database::open();
-    db.insertRecord(QStringLiteral("ARINVOICE"), {{QStringLiteral("CustInv"), number},
-                                                  {QStringLiteral("CustID"), custId},
-                                                  {QStringLiteral("Total"), total},
-                                                  {QStringLiteral("Paid"), paid}});
+    Fixtures::Invoice(number, custId).set(QStringLiteral("Total"), total).paid(paid).add();
 }
 
 void setCounter(qint64 value)

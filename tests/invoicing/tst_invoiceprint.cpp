@@ -4,9 +4,10 @@
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "invoicing/arinvoice.h"
+#include "reports/engine/reportdocument.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
-#include "reports/engine/reportdocument.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -52,11 +53,10 @@ void tst_InvoicePrint::init()
     Database db = m_fx->db();
     QVERIFY_DB(ReportFixture::insert(db));
     // An invoice number beyond 16 bits, and the counter past every invoice.
-    QVERIFY_DB(db.insertRecord(QStringLiteral("ARINVOICE"),
-                               {{QStringLiteral("CustInv"), 40000},
-                                {QStringLiteral("CustID"), QStringLiteral("ALY-1")},
-                                {QStringLiteral("InvDate"), QStringLiteral("2024-06-29")},
-                                {QStringLiteral("Total"), QStringLiteral("10")}}));
+    QVERIFY_DB(Fixtures::Invoice(40000, u"ALY-1")
+                   .date(QDate(2024, 6, 29))
+                   .total(Money::fromUnits(10))
+                   .add(db));
     QVERIFY_DB(db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=40000")));
     Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
@@ -133,6 +133,11 @@ void tst_InvoicePrint::boxNamingNoInvoice_data()
                            << "Please enter a invoice number in the text box";
     QTest::newRow("the number not created yet")
         << "40001"
+        << "That invoice number has not been created yet, please select a different invoice "
+           "number!";
+    // The shown number is compared as a number, however it is typed.
+    QTest::newRow("the number not created yet, leading zero and blanks")
+        << " +040001 "
         << "That invoice number has not been created yet, please select a different invoice "
            "number!";
     QTest::newRow("letters") << "INV1" << notANumber;

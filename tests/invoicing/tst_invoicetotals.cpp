@@ -101,7 +101,7 @@ void tst_InvoiceTotals::lineTax()
     QFETCH(QString, rate);
     QFETCH(QString, tax);
     const Money t =
-        InvoiceMath::lineTax(*Money::parse(qty), *Money::parse(price), *Money::parse(rate));
+        InvoiceMath::lineTax(*Quantity::parse(qty), *Money::parse(price), *Money::parse(rate));
     QCOMPARE(t.toPlainText(), tax);
 }
 
@@ -220,8 +220,11 @@ void tst_InvoiceTotals::script()
                                                : LineTaxCase::OverrideTax;
             const QString lineTotal = InvoiceMath::lineTotalText(w.value(1), w.value(2));
             const Money rate = Money::parse(w.value(3, QStringLiteral("0"))).value_or(Money());
-            const Money tax = totals.addLine(w.value(1), w.value(2), lineTotal, c, rate);
-            lines.push_back({*Money::parse(lineTotal), tax});
+            const auto added =
+                totals.addLine(*Quantity::parse(w.value(1)), *Money::parse(w.value(2)), c, rate);
+            // The line carries the amount its entry row showed.
+            QCOMPARE(added.amount, *Money::parse(lineTotal));
+            lines.push_back({added.amount, added.tax});
         } else if (op.startsWith(u'-')) {
             const auto i = size_t(op.mid(1).toInt());
             const Added gone = lines.at(i);

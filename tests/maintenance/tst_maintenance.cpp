@@ -245,6 +245,16 @@ void tst_Maintenance::deleteOne_data()
     // 2^32 + 1 would be invoice 1 if cut to 32 bits.
     QTest::newRow("beyond 32 bits")
         << "4294967297" << QList<int>{} << QStringList{"Delete Cancelled"} << allRows;
+    // Never rounded: 1.4 must not delete invoice 1.
+    QTest::newRow("a fraction") << "1.4" << QList<int>{} << QStringList{"Delete Cancelled"}
+                                << allRows;
+    QTest::newRow("zero") << "0" << QList<int>{} << QStringList{"Delete Cancelled"} << allRows;
+    QTest::newRow("plus and a leading zero")
+        << "+03" << QList<int>{}
+        << QStringList{"Are you sure you want to delete invoice # 3?",
+                       "Invoice Number: 3 have been deleted"}
+        << QStringList{"inv:1",  "inv:2",    "line:1",   "line:1",
+                       "line:2", "pay:1/40", "pay:1/60", "pay:2/10"};
 }
 
 void tst_Maintenance::deleteOne()

@@ -5,6 +5,7 @@
 #include "forms_common/keyedlistmodel.h"
 #include "payments/payment.h"
 #include "payments/paymentrules.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -27,28 +28,17 @@ void addCustomer(const QString &id, const QString &name, bool inactive = false)
 // An invoice with two lines whose amounts make up the total.
 void addInvoice(qint64 custInv, const QString &custId, Money total, Money downPrePay = Money())
 {
-    Database db = Database::open();
-    Transaction tx(db);
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), custInv},
-                     {QStringLiteral("CustID"), custId},
-                     {QStringLiteral("InvDate"), QDate(2026, 1, 15)},
-                     {QStringLiteral("CustPO"), QStringLiteral("PO-7")},
-                     {QStringLiteral("Terms"), QStringLiteral("Net 30")},
-                     {QStringLiteral("DownPrePay"), downPrePay},
-                     {QStringLiteral("Total"), total},
-                     {QStringLiteral("PostDate"), QDate(2026, 1, 15)}});
     const Money first = Money::fromCents(total.raw() / 100 / 100 * 60);
-    for (const Money amount : {first, total - first}) {
-        db.insertRecord(QStringLiteral("ARINVDETAIL"),
-                        {{QStringLiteral("CustInv"), custInv},
-                         {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
-                         {QStringLiteral("Descp"), QStringLiteral("Widget")},
-                         {QStringLiteral("Qty"), 1.0},
-                         {QStringLiteral("Price"), amount},
-                         {QStringLiteral("subTotal"), amount}});
-    }
-    tx.commit();
+    Fixtures::Invoice(custInv, custId)
+        .date(QDate(2026, 1, 15))
+        .custPO(QStringLiteral("PO-7"))
+        .terms(QStringLiteral("Net 30"))
+        .downPay(downPrePay)
+        .total(total)
+        .postDate(QDate(2026, 1, 15))
+        .line(u"P-100", u"Widget", 1.0, first)
+        .line(u"P-100", u"Widget", 1.0, total - first)
+        .add();
 }
 
 } // namespace
@@ -426,12 +416,11 @@ void tst_Payment::paymentsMadeMeanwhileCount()
     choose(QStringLiteral("ACE-1"));
     doubleClick(0);
     PaymentStore::PaymentPost other;
-    other.custInv = 1001;
     other.custId = QStringLiteral("ACE-1");
     other.amount = Money::fromUnits(30);
     other.payDate = QDate::currentDate();
     other.checkNo = 400;
-    QVERIFY_DB(PaymentStore::postPayment(other));
+    QVERIFY_DB(PaymentStore::postPayment(*InvoiceNumber::fromValue(1001), other));
 
     txtCheckNo->setText(QStringLiteral("501"));
     QVERIFY(pay());

@@ -91,19 +91,21 @@ qint64 anyInvoice()
 // Pays all that is due or a part of it; the amount in cents, 0 when nothing was posted.
 qint64 pay(const Open &inv, bool inFull)
 {
-    const auto balance = PaymentStore::invoiceBalance(inv.custInv);
+    const auto number = InvoiceNumber::fromValue(inv.custInv);
+    if (!number)
+        return 0;
+    const auto balance = PaymentStore::invoiceBalance(*number);
     if (!balance || balance->balanceDue() <= Money())
         return 0;
     Money amount = balance->balanceDue();
     if (!inFull && amount > Money::fromCents(1))
         amount = Money::fromCents(1 + qint64(rng.bounded(quint32(amount.raw() / 100 - 1))));
     PaymentStore::PaymentPost p;
-    p.custInv = inv.custInv;
     p.custId = inv.custId;
     p.amount = amount;
     p.payDate = QDate(2026, 2, 1);
     p.checkNo = qint32(rng.bounded(100000));
-    const auto result = PaymentStore::postPayment(p);
+    const auto result = PaymentStore::postPayment(*number, p);
     if (result.outcome != PaymentStore::PostResult::Outcome::Posted)
         return 0;
     return amount.raw() / 100;
@@ -145,7 +147,7 @@ void chaosStep()
         if (number == 0)
             return;
         say(QStringLiteral("begin deleteone"));
-        MaintenanceStore::deleteInvoice(number);
+        MaintenanceStore::deleteInvoice(*InvoiceNumber::fromValue(number));
         say(QStringLiteral("ok deleteone %1").arg(number));
     } else if (roll < 92) {
         say(QStringLiteral("begin deleteall"));
@@ -194,12 +196,11 @@ int main(int argc, char **argv)
                 if (inv.custInv == 0)
                     return 4;
                 PaymentStore::PaymentPost p;
-                p.custInv = inv.custInv;
                 p.custId = inv.custId;
                 p.amount = Money::fromUnits(1);
                 p.payDate = QDate(2026, 2, 1);
                 p.checkNo = 1;
-                if (PaymentStore::postPayment(p).outcome !=
+                if (PaymentStore::postPayment(*InvoiceNumber::fromValue(inv.custInv), p).outcome !=
                     PaymentStore::PostResult::Outcome::Posted)
                     return 5;
                 say(QStringLiteral("ok pay %1 100").arg(inv.custInv));

@@ -48,8 +48,8 @@ InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
     d.comm = comm(lines);
     d.postDate = QDate(2026, 1, 15);
     for (const Money amount : shape.amounts)
-        d.lines.push_back({QStringLiteral("P-100 "), QStringLiteral("Widget"), QStringLiteral("1"),
-                           amount, amount});
+        d.lines.push_back({ItemNo::parse(u"P-100"), QStringLiteral("Widget"),
+                           Quantity::fromUnits(1), amount, amount});
     return d;
 }
 
@@ -58,13 +58,13 @@ InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
 qint64 createInvoice(const QString &custId, int lines, quint32 seed)
 {
     const auto result = InvoiceStore::createInvoice(draftOf(custId, lines, seed));
-    return result.status == InvoiceStore::CreateStatus::Created ? result.number : 0;
+    return result.number ? result.number->value() : 0;
 }
 
 void editInvoice(qint64 number, int lines, quint32 seed)
 {
     InvoiceStore::Draft d = draftOf(QString(), lines, seed);
-    InvoiceStore::saveInvoiceEdit(number, d);
+    InvoiceStore::saveInvoiceEdit(*InvoiceNumber::fromValue(number), d);
 }
 
 qint64 anyUnpaidWithoutPayments()

@@ -4,9 +4,9 @@
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "reportfixture.h"
+#include "reports/engine/reportdocument.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
-#include "reports/engine/reportdocument.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -41,8 +41,6 @@ private Q_SLOTS:
     void printAllInvoicesMarksWhatItListed();
     void printAllInvoicesMarksNothingWhenTheReportFails();
     void printAllInvoicesToldWhenMarkingFails();
-    void invoiceNumberToPrint_data();
-    void invoiceNumberToPrint();
     void printOneInvoiceMarksIt();
 
 private:
@@ -302,34 +300,6 @@ void tst_ReportCommands::printAllInvoicesToldWhenMarkingFails()
     QCOMPARE(printedFlags(), before);
 }
 
-void tst_ReportCommands::invoiceNumberToPrint_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("number"); // 0: refused
-
-    QTest::newRow("a number") << "1042" << 1042;
-    QTest::newRow("leading zeros") << "0042" << 42;
-    QTest::newRow("blanks around it") << " 42 " << 42;
-    QTest::newRow("largest 32-bit number") << "2147483647" << 2147483647;
-    QTest::newRow("beyond 16 bits") << "40000" << 40000;
-    QTest::newRow("beyond 32 bits") << "2147483648" << 0;
-    QTest::newRow("far beyond 64 bits") << "99999999999999999999999" << 0;
-    QTest::newRow("zero") << "0" << 0;
-    QTest::newRow("negative") << "-5" << 0;
-    QTest::newRow("a fraction") << "12.5" << 0;
-    QTest::newRow("exponent") << "1e3" << 0;
-    QTest::newRow("letters") << "ABC" << 0;
-    QTest::newRow("empty") << "" << 0;
-}
-
-void tst_ReportCommands::invoiceNumberToPrint()
-{
-    QFETCH(QString, text);
-    QFETCH(int, number);
-    const auto converted = ReportCommands::invoiceNumberToPrint(text);
-    QCOMPARE(converted.value_or(0), number);
-}
-
 void tst_ReportCommands::printOneInvoiceMarksIt()
 {
     ReportControl *report1 = m_window->report1();
@@ -344,7 +314,8 @@ void tst_ReportCommands::printOneInvoiceMarksIt()
     const auto before = others();
     report1->setSelectionFormula(QStringLiteral("{ARINVOICE.Printed}= No"));
 
-    QVERIFY(ReportCommands::printInvoice(report1, 1001));
+    const auto number = [](qint64 n) { return *InvoiceNumber::fromValue(n); };
+    QVERIFY(ReportCommands::printInvoice(report1, number(1001)));
     QCOMPARE(report1->ReportFileName(),
              ProgramDir::path() + QStringLiteral("/Reports/invoice2.rpt"));
     QCOMPARE(report1->SelectionFormula(), QStringLiteral("{ARINVOICE.CustInv}=1001"));
@@ -355,19 +326,19 @@ void tst_ReportCommands::printOneInvoiceMarksIt()
     QCOMPARE(printed(1001), QStringLiteral("True"));
 
     // Printed again: still printed, no other invoice touched.
-    QVERIFY(ReportCommands::printInvoice(report1, 1001));
+    QVERIFY(ReportCommands::printInvoice(report1, number(1001)));
     QCOMPARE(printed(1001), QStringLiteral("True"));
     QCOMPARE(others(), before);
 
     // A number without an invoice: an empty report, nothing marked.
-    QVERIFY(ReportCommands::printInvoice(report1, 4242));
+    QVERIFY(ReportCommands::printInvoice(report1, number(4242)));
     QCOMPARE(m_shown.back().doc->recordCount(), 0);
     QCOMPARE(others(), before);
     QCOMPARE(m_fx->messages().texts(), QStringList());
 
     // No report, no mark.
     QVERIFY(QFile::remove(m_fx->dir() + QStringLiteral("/Reports/invoice2.rpt")));
-    QVERIFY(!ReportCommands::printInvoice(report1, 1002));
+    QVERIFY(!ReportCommands::printInvoice(report1, number(1002)));
     QCOMPARE(printed(1002), QStringLiteral("False"));
 }
 

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/money.h"
+#include "data/quantity.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,24 +136,17 @@ struct PartRow
 };
 
 // quantity × price and its tax, as the invoice window computes them.
-Money centsOf(__int128 raw)
+Quantity halvesOf(int qtyHalves)
 {
-    return Money::fromRaw(qint64(raw)).roundedToCents();
+    return Quantity::fromRaw(qint64(qtyHalves) * Quantity::Scale / 2);
 }
 Money lineAmount(int qtyHalves, Money price)
 {
-    return centsOf(__int128(price.raw()) * qtyHalves / 2);
+    return Money::product(price, halvesOf(qtyHalves)).roundedToCents();
 }
 Money lineTaxOf(int qtyHalves, Money price, Money rate)
 {
-    // price × qty × rate / 100 at four decimals, halves to even, then cents.
-    const __int128 exact = __int128(price.raw()) * qtyHalves * rate.raw(); // scale 2 × 10^8
-    const __int128 divisor = __int128(2) * Money::Scale * 100;
-    __int128 q = exact / divisor;
-    const __int128 rest = exact % divisor;
-    if (rest * 2 > divisor || (rest * 2 == divisor && q % 2 != 0))
-        ++q;
-    return centsOf(q);
+    return Money::percentOfProduct(price, halvesOf(qtyHalves), rate);
 }
 QString qtyText(int qtyHalves)
 {

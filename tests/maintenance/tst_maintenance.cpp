@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -22,36 +23,18 @@ QByteArray fileDigest(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-void addInvoice(Database &db, int number, bool paid, const char *total)
+// An invoice of ACM-1 dated 03/01/24 with lines of 2 × 25 and payments dated 03/15/24.
+Fixtures::Invoice invoice(int number, bool paid, qint64 total)
 {
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), number},
-                     {QStringLiteral("CustID"), QStringLiteral("ACM-1")},
-                     {QStringLiteral("InvDate"), QStringLiteral("03/01/24")},
-                     {QStringLiteral("Total"), QString::fromLatin1(total)},
-                     {QStringLiteral("Paid"), paid}});
+    Fixtures::Invoice inv(number, u"ACM-1");
+    inv.date(QDate(2024, 3, 1)).total(Money::fromUnits(total)).paid(paid);
+    return inv;
 }
 
-void addLine(Database &db, int number, bool paid, const QString &descp = QStringLiteral("Widget"))
+Fixtures::Invoice &addLine(Fixtures::Invoice &inv, bool paid,
+                           const QString &descp = QStringLiteral("Widget"))
 {
-    db.insertRecord(QStringLiteral("ARINVDETAIL"),
-                    {{QStringLiteral("CustInv"), number},
-                     {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
-                     {QStringLiteral("Descp"), descp},
-                     {QStringLiteral("Qty"), QStringLiteral("2")},
-                     {QStringLiteral("Price"), QStringLiteral("25")},
-                     {QStringLiteral("subTotal"), QStringLiteral("50")},
-                     {QStringLiteral("Paid"), paid}});
-}
-
-void addPayment(Database &db, int number, const char *amount, bool settles)
-{
-    db.insertRecord(QStringLiteral("AmountPaid"),
-                    {{QStringLiteral("CustInv"), number},
-                     {QStringLiteral("CustID"), QStringLiteral("ACM-1")},
-                     {QStringLiteral("AmtPaid"), QString::fromLatin1(amount)},
-                     {QStringLiteral("PayDate"), QStringLiteral("03/15/24")},
-                     {QStringLiteral("Paid"), settles}});
+    return inv.line(u"P-100", descp, 2, Money::fromUnits(25), Money::fromUnits(50), paid);
 }
 
 // Invoice 1: paid in two parts (a partial payment, then the one that settled
@@ -63,17 +46,16 @@ void addBooks()
     db.insertRecord(QStringLiteral("Customer"),
                     {{QStringLiteral("CustID"), QStringLiteral("ACM-1")},
                      {QStringLiteral("CustName"), QStringLiteral("Acme")}});
-    addInvoice(db, 1, true, "100");
-    addLine(db, 1, true);
-    addLine(db, 1, true);
-    addPayment(db, 1, "40", false);
-    addPayment(db, 1, "60", true);
-    addInvoice(db, 2, false, "50");
-    addLine(db, 2, false);
-    addPayment(db, 2, "10", false);
-    addInvoice(db, 3, true, "50");
-    addLine(db, 3, true);
-    addPayment(db, 3, "50", true);
+    const QDate paidOn(2024, 3, 15);
+    auto one = invoice(1, true, 100);
+    addLine(addLine(one, true), true)
+        .payment(Money::fromUnits(40), paidOn, false)
+        .payment(Money::fromUnits(60), paidOn, true)
+        .add(db);
+    auto two = invoice(2, false, 50);
+    addLine(two, false).payment(Money::fromUnits(10), paidOn, false).add(db);
+    auto three = invoice(3, true, 50);
+    addLine(three, true).payment(Money::fromUnits(50), paidOn, true).add(db);
     tx.commit();
 }
 
@@ -298,9 +280,10 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
         Transaction tx(db);
         const QString longText(60, QLatin1Char('x'));
         for (int n = 100; n < 2100; ++n) {
-            addInvoice(db, n, true, "10");
+            auto inv = invoice(n, true, 10);
             for (int i = 0; i < 5; ++i)
-                addLine(db, n, true, longText);
+                addLine(inv, true, longText);
+            inv.add(db);
         }
         tx.commit();
     }

@@ -4,6 +4,7 @@
 // straight to the file, a dump of every table to compare before and after,
 // and the mouse moves of the payment window.
 #include "data/database.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -20,34 +21,19 @@ inline void addCustomer(const QString &id, const QString &name)
 // An invoice with two lines of half the total each, and the counter moved on.
 inline void addInvoice(qint64 custInv, const QString &custId, Money total, bool paid = false)
 {
+    const Money half = Money::fromRaw(total.raw() / 2);
+    Fixtures::Invoice inv(custInv, custId);
+    inv.date(QDate(2026, 1, 15))
+        .total(total)
+        .paid(paid)
+        .postDate(QDate(2026, 1, 15))
+        .line(u"P-100", u"Widget", 1, half, half, paid)
+        .line(u"P-100", u"Widget", 1, total - half, total - half, paid);
+    if (paid)
+        inv.payment(total, QDate(2026, 2, 1), true);
     Database db = Database::open();
     Transaction tx(db);
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), custInv},
-                     {QStringLiteral("CustID"), custId},
-                     {QStringLiteral("InvDate"), QDate(2026, 1, 15)},
-                     {QStringLiteral("Total"), total},
-                     {QStringLiteral("Paid"), paid},
-                     {QStringLiteral("PostDate"), QDate(2026, 1, 15)}});
-    const Money half = Money::fromRaw(total.raw() / 2);
-    for (const Money amount : {half, total - half}) {
-        db.insertRecord(QStringLiteral("ARINVDETAIL"),
-                        {{QStringLiteral("CustInv"), custInv},
-                         {QStringLiteral("ItemNo"), QStringLiteral("P-100 ")},
-                         {QStringLiteral("Descp"), QStringLiteral("Widget")},
-                         {QStringLiteral("Qty"), 1.0},
-                         {QStringLiteral("Price"), amount},
-                         {QStringLiteral("subTotal"), amount},
-                         {QStringLiteral("Paid"), paid}});
-    }
-    if (paid) {
-        db.insertRecord(QStringLiteral("AmountPaid"),
-                        {{QStringLiteral("CustInv"), custInv},
-                         {QStringLiteral("CustID"), custId},
-                         {QStringLiteral("AmtPaid"), total},
-                         {QStringLiteral("PayDate"), QDate(2026, 2, 1)},
-                         {QStringLiteral("Paid"), true}});
-    }
+    inv.add(db);
     db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=MAX(LastInvNum, ?)"), {custInv});
     tx.commit();
 }

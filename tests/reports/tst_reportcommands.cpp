@@ -7,6 +7,7 @@
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
+#include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -257,11 +258,10 @@ void tst_ReportCommands::printAllInvoicesMarksWhatItListed()
 
     // An invoice made in between is the only one the next run lists.
     Database db = m_fx->db();
-    QVERIFY_DB(db.insertRecord(QStringLiteral("ARINVOICE"),
-                               {{QStringLiteral("CustInv"), 1008},
-                                {QStringLiteral("CustID"), QStringLiteral("ALY-1")},
-                                {QStringLiteral("InvDate"), QStringLiteral("2024-06-29")},
-                                {QStringLiteral("Total"), QStringLiteral("10")}}));
+    QVERIFY_DB(Fixtures::Invoice(1008, u"ALY-1")
+                   .date(QDate(2024, 6, 29))
+                   .total(Money::fromUnits(10))
+                   .add(db));
     trigger("mnuprtinv");
     QCOMPARE(m_shown.size(), size_t(3));
     QCOMPARE(m_shown[2].doc->recordCount(), 1);

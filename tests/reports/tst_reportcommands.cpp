@@ -4,9 +4,9 @@
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "reportfixture.h"
-#include "reports/engine/reportdocument.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
+#include "reports/engine/reportdocument.h"
 #include "support/testsupport.h"
 
 #include <QAction>

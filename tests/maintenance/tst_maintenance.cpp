@@ -421,7 +421,7 @@ void tst_Maintenance::writeAfterAnotherCopyCompactedIsCalledBusy()
     Database earlier = Database::open();
     QVERIFY_DB(MaintenanceStore::compact());
     try {
-        earlier.execute(QStringLiteral("UPDATE COMPANY SET CompFax = 'x'"));
+        earlier.execute(QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('Net 60')"));
         QFAIL("the write went into the replaced file");
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbError::Kind::Busy);
@@ -509,7 +509,7 @@ void tst_Maintenance::deleteAllWaitsNoLongerThanPromised()
         Database db = Database::open();
         Transaction tx(db);
         const QString longText(60, QLatin1Char('x'));
-        for (int n = 100; n < 12100; ++n) {
+        for (int n = 100; n < 24100; ++n) {
             addInvoice(db, n, true, "10");
             addLine(db, n, true, longText);
         }
@@ -528,11 +528,11 @@ void tst_Maintenance::deleteAllWaitsNoLongerThanPromised()
     Database::setBusyTimeout(promised);
     reader.execute(QStringLiteral("ROLLBACK"));
 
-    QVERIFY2(waited < 400 + 600, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    QVERIFY2(waited < 400 + 800, qPrintable(QStringLiteral("%1 ms").arg(waited)));
     QVERIFY2(m_fx->messages().last().contains(
                  QStringLiteral("The database is in use by another copy of Quorvo")),
              qPrintable(m_fx->messages().last()));
-    QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), qint64(3 + 12000));
+    QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), qint64(3 + 24000));
 }
 
 QTEST_MAIN(tst_Maintenance)

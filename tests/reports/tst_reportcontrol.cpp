@@ -49,7 +49,7 @@ QString editedCustomerList(const QString &dir, const QString &piece, const QStri
 }
 
 // A select piece that never ends on its own.
-const char *const forever = "Customer.CustID, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+const char *const endless = "Customer.CustID, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
                             "SELECT x + 1 FROM c) SELECT max(x) FROM c) AS Forever";
 
 QAction *previewAction(ReportPreview &preview, const char *name)
@@ -376,7 +376,7 @@ void tst_ReportControl::editedDefinitionRunsReadOnlyAndBounded_data()
                                              << "(SELECT count(*) FROM sqlite_master) > 0"
                                              << "was refused: its query reads sqlite_master";
     QTest::newRow("a query that never ends")
-        << "select" << forever << "was stopped: its query ran longer than 0.3 seconds";
+        << "select" << endless << "was stopped: its query ran longer than 0.3 seconds";
 }
 
 void tst_ReportControl::editedDefinitionRunsReadOnlyAndBounded()
@@ -412,7 +412,7 @@ void tst_ReportControl::editedDefinitionRunsReadOnlyAndBounded()
 
 void tst_ReportControl::longReportCanBeCancelled()
 {
-    const QString file = editedCustomerList(m_fx->dir(), QStringLiteral("select"), forever);
+    const QString file = editedCustomerList(m_fx->dir(), QStringLiteral("select"), endless);
     int asked = 0;
     LongWork::setCancelRequest([&asked] { return ++asked >= 3; });
     ReportControl control;

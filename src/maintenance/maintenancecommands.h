@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 // The File menu's housekeeping commands that need no window of their own:
 // deleting paid invoices or one invoice, and compacting the database file.
 namespace MaintenanceCommands {
@@ -10,5 +12,7 @@ void mnuDelall_Click();
 void mnuDelOne_Click();
 // "Compact Database".
 void mnuCompt_Click();
+// "Check Database": the full check of the file, with progress, and what it found.
+void mnuCheck_Click(QWidget *parent);
 
 } // namespace MaintenanceCommands

@@ -122,7 +122,7 @@ DbError::Kind kindOfErrno(int err)
 
 QString compactTempPath()
 {
-    return ProgramDir::path() + QStringLiteral("/quorvo1.mdb");
+    return ProgramDir::databaseFolder() + QStringLiteral("/quorvo1.mdb");
 }
 
 namespace {
@@ -171,7 +171,7 @@ void compact()
 {
     const QString source = ProgramDir::databasePath();
     const QString temp = compactTempPath();
-    const QString dir = ProgramDir::path();
+    const QString dir = ProgramDir::databaseFolder();
 
     // A copy left by an interrupted run is never the good one: the
     // database file is only replaced by a copy that passed its check.

@@ -6,6 +6,7 @@
 # launcher entry and the AppStream metainfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cmake --build build --target quorvo quorvo_help quorvo_desktop >/dev/null
 rm -rf build/package
 (cd build && cpack -G DEB >/dev/null)
 deb="$(ls build/package/*.deb)"

@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     try {
         Database::open();
     } catch (const DbError &e) {
-        Messages::showError(QStringLiteral("The database file could not be opened."), e);
+        Messages::showError(QStringLiteral("Quorvo cannot work without its database file."), e);
     }
     Reg::Main();
     return app.exec();

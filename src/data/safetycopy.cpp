@@ -107,7 +107,11 @@ Result makeIfChanged(const QDateTime &now, const MaintenanceStore::Writer &write
         return {Result::Status::NoFile, QString(), QString()};
 
     const QString folder = ProgramDir::backupsPath();
-    if (!QDir().mkpath(folder))
+    // The copies hold the whole books: a new folder is the user's alone.
+    const bool isNew = !QFileInfo::exists(folder);
+    if (QDir().mkpath(folder) && isNew)
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFileInfo(folder).isDir())
         return {Result::Status::Failed, QString(),
                 failureText(folder, QStringLiteral("the folder could not be created"))};
     const QDir dir(folder);

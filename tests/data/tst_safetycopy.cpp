@@ -73,6 +73,10 @@ void tst_SafetyCopy::madeWhenChangedNotWhenUnchanged()
     QCOMPARE(QFileInfo(first.file).absolutePath(),
              m_fx->dir() + QStringLiteral("/userdata/backups"));
     QCOMPARE(contents(first.file), contents(m_fx->databasePath()));
+    // The user's alone.
+    QVERIFY(!(QFileInfo(ProgramDir::backupsPath()).permissions() &
+              (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+               QFile::WriteOther | QFile::ExeOther)));
 
     // Nothing written since: no second copy.
     const auto again = SafetyCopy::makeIfChanged(kStart.addSecs(60));

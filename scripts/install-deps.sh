@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   fp-utils
   fonts-dejavu-core
+  librsvg2-bin dpkg-dev desktop-file-utils appstream
 )
 # Extra packages a caller needs (the fuzzing build wants clang).
 read -r -a extra <<<"${QUORVO_EXTRA_PACKAGES:-}"

@@ -1,8 +1,10 @@
 #include "app/aboutwindow.h"
 
+#include "data/programdir.h"
 #include "forms_common/formutils.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -30,6 +32,14 @@ AboutWindow::AboutWindow(QWidget *parent)
         QStringLiteral("Invoices, payments, customers and inventory for a small business."), this);
     description->setObjectName(QStringLiteral("lblDescription"));
     description->setWordWrap(true);
+    // Which books this copy of the program works on: a portable copy, the
+    // user's data folder and --database all look alike otherwise.
+    auto *database = new QLabel(QStringLiteral("Database file:\n") +
+                                    QDir::toNativeSeparators(ProgramDir::databasePath()),
+                                this);
+    database->setObjectName(QStringLiteral("lblDatabase"));
+    database->setWordWrap(true);
+    database->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->setObjectName(QStringLiteral("cmdOK"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -39,7 +49,8 @@ AboutWindow::AboutWindow(QWidget *parent)
     grid->addWidget(title, 0, 1);
     grid->addWidget(version, 1, 1);
     grid->addWidget(description, 2, 1);
-    grid->addWidget(buttons, 3, 0, 1, 2);
+    grid->addWidget(database, 3, 1);
+    grid->addWidget(buttons, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    setFixedSize(360, 170);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
 }

@@ -4,7 +4,9 @@
 #include "app/helpwindow.h"
 #include "data/dates.h"
 #include "data/programdir.h"
+#include "data/safetycopy.h"
 #include "forms_common/formutils.h"
+#include "forms_common/messageservice.h"
 #include "reports/reportcontrol.h"
 
 #include <QCloseEvent>
@@ -282,7 +284,21 @@ void MDIIV::closeEvent(QCloseEvent *event)
     }
     if (m_help)
         m_help->close();
+    makeSafetyCopy();
     event->accept();
+}
+
+void MDIIV::makeSafetyCopy()
+{
+    SafetyCopy::Result result;
+    {
+        WaitCursor wait;
+        result = SafetyCopy::makeIfChanged();
+    }
+    // Quitting goes on either way; the user is told, never left to believe
+    // a copy exists.
+    if (result.status == SafetyCopy::Result::Status::Failed)
+        Messages::show(result.message, MessageService::Icon::Warning);
 }
 
 void MDIIV::mnuExit_Click()

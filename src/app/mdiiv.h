@@ -34,9 +34,8 @@ public:
     QWidget *showChild(const QString &kind, const std::function<QWidget *()> &make);
     template <class Window> Window *showChild()
     {
-        return static_cast<Window *>(
-            showChild(QString::fromLatin1(Window::staticMetaObject.className()),
-                      [] { return new Window; }));
+        return static_cast<Window *>(showChild(
+            QString::fromLatin1(Window::staticMetaObject.className()), [] { return new Window; }));
     }
     // The open window of a kind, or nullptr.
     QWidget *child(const QString &kind) const;
@@ -56,6 +55,9 @@ protected:
 
 private:
     void MDIForm_Load();
+    // When the program ends: a copy of a changed database file in the
+    // user's data folder; a failure is shown and quitting goes on.
+    void makeSafetyCopy();
     void buildMenus();
     // Connects the menu items that open the subsystems' windows and commands.
     void wireWindowCommands();

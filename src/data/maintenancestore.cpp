@@ -157,7 +157,7 @@ DbError::Kind kindOfErrno(int err)
 
 QString compactTempPath()
 {
-    return ProgramDir::path() + QStringLiteral("/quorvo1.mdb");
+    return ProgramDir::databaseFolder() + QStringLiteral("/quorvo1.mdb");
 }
 
 namespace {
@@ -206,7 +206,7 @@ void compact()
 {
     const QString source = ProgramDir::databasePath();
     const QString temp = compactTempPath();
-    const QString dir = ProgramDir::path();
+    const QString dir = ProgramDir::databaseFolder();
 
     // Holding the write lock keeps another copy of the program from
     // committing anything between the snapshot and the rename; a writer

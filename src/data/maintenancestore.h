@@ -32,7 +32,7 @@ int countOpenInvoices(InvoiceNumber number);
 // The invoice with that number, its lines and its payments, in one transaction.
 Deleted deleteInvoice(InvoiceNumber number);
 
-// The temporary file compacting writes in the program directory.
+// The temporary file compacting writes beside the database file.
 QString compactTempPath();
 
 // Rewrites the database file without the space deleted rows left behind.

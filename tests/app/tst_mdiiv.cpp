@@ -1,9 +1,11 @@
 #include "app/aboutwindow.h"
 #include "app/helpwindow.h"
 #include "app/mdiiv.h"
+#include "data/programdir.h"
 #include "support/testsupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,6 +267,11 @@ void tst_MDIIV::aboutWindowOutlivesExit()
     QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblTitle")));
     QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
              QStringLiteral("Quorvo"));
+    // Which file the books are in, in full.
+    QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblDatabase")));
+    QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblDatabase"))
+                ->text()
+                .endsWith(QDir::toNativeSeparators(ProgramDir::databasePath())));
     QCOMPARE(about->minimumSize(), about->maximumSize()); // a fixed border
     QVERIFY(about->parent() == nullptr);
 

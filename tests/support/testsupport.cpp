@@ -61,6 +61,8 @@ ProgramFixture::ProgramFixture()
     if (!m_dir.isValid())
         qFatal("cannot make a temporary program directory");
     ProgramDir::setPath(m_dir.path());
+    ProgramDir::setUserDataPath(m_dir.path() + QStringLiteral("/userdata"));
+    ProgramDir::setDatabaseFile(QString());
     MessageService::install(&m_messages);
 }
 
@@ -68,6 +70,7 @@ ProgramFixture::~ProgramFixture()
 {
     MessageService::install(nullptr);
     ProgramDir::setPath(QString());
+    ProgramDir::setUserDataPath(QString());
     Database::setStatementHook(nullptr);
 }
 

@@ -62,6 +62,8 @@ DbError::Kind kindOf(int rc)
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return DbError::Kind::Io;
+    case SQLITE_INTERRUPT:
+        return DbError::Kind::Cancelled;
     default:
         return DbError::Kind::Other;
     }
@@ -89,6 +91,8 @@ QString advice(DbError::Kind kind, int rc)
         return QStringLiteral("The database file is damaged. Restore it from a backup.");
     case DbError::Kind::Io:
         return QStringLiteral("The database file could not be read or written. Check the disk.");
+    case DbError::Kind::Cancelled:
+        return QStringLiteral("The work was stopped.");
     default:
         return QString();
     }
@@ -330,7 +334,25 @@ Database Database::open(const QString &path, const QString &password)
             throw notOurs();
         throw;
     }
+    db.upgrade();
     return db;
+}
+
+void Database::upgrade()
+{
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).value_or(0);
+    if (version >= Schema::SchemaVersion)
+        return;
+    // Only indexes change, so a file that cannot take them now (read-only,
+    // busy) is used as it is and upgraded the next time it is opened.
+    try {
+        Transaction tx(*this);
+        for (const QString &sql : Schema::upgradeStatements(int(version)))
+            execute(sql);
+        execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+        tx.commit();
+    } catch (const DbError &) {
+    }
 }
 
 void Database::setStatementHook(StatementHook hook)

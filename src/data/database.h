@@ -32,6 +32,7 @@ public:
         Constraint, // a key already exists, a text is too long ...
         Io,
         Corrupt,
+        Cancelled, // the user stopped the work
         Other,
     };
 
@@ -176,6 +177,8 @@ private:
     explicit Database(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql, const Params &params);
     void close() noexcept;
+    // Brings an older file's indexes up to date.
+    void upgrade();
 
     sqlite3 *m_db = nullptr;
     QString m_path;

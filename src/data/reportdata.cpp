@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -114,6 +117,46 @@ QString orderClause(const QueryParts &parts, bool withDetail)
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
+QString selectionCondition(const QueryParts &parts, const QString &filter)
+{
+    QStringList conditions;
+    if (!parts.where.trimmed().isEmpty())
+        conditions << u'(' + parts.where + u')';
+    if (!filter.trimmed().isEmpty())
+        conditions << u'(' + filter + u')';
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+// The terms of an ORDER BY text, split at the commas outside brackets and
+// quotes.
+QStringList orderTerms(const QString &orderBy)
+{
+    QStringList out;
+    int depth = 0;
+    QChar quote;
+    QString term;
+    for (const QChar c : orderBy) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            out << term.trimmed();
+            term.clear();
+            continue;
+        }
+        term += c;
+    }
+    if (!term.trimmed().isEmpty())
+        out << term.trimmed();
+    return out;
+}
+
 } // namespace
 
 Database openForReport(const QString &path, const QString &password)
@@ -129,15 +172,11 @@ Database openForReport(const QString &path, const QString &password)
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
                               const Params &filterParams)
 {
-    QStringList conditions;
-    if (!parts.where.trimmed().isEmpty())
-        conditions << u'(' + parts.where + u')';
-    if (!filter.trimmed().isEmpty())
-        conditions << u'(' + filter + u')';
+    const QString condition = selectionCondition(parts, filter);
     QString sql = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
                   (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
     sql += orderClause(parts, false);
 
     Statement st(db, sql);
@@ -146,6 +185,126 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     std::vector<Value> keys;
     while (st.step())
         keys.push_back(st.value(0));
+    return keys;
+}
+
+KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams)
+    : m_parts(parts), m_condition(selectionCondition(parts, filter)), m_filter(filter),
+      m_filterParams(filterParams)
+{
+    for (const SqlValue &v : filterParams)
+        m_params.push_back(toValue(v));
+    static const QRegularExpression plainTerm(
+        QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ascending(QStringLiteral("\\s+ASC\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (QString term : orderTerms(parts.orderBy)) {
+        if (plainTerm.match(term).hasMatch())
+            m_keyset = false;
+        term.remove(ascending);
+        m_terms << term;
+    }
+    m_terms << parts.key;
+}
+
+QString KeyStream::sql(bool after) const
+{
+    QString sql = QStringLiteral("SELECT ") + m_terms.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") +
+                  (m_parts.masterFrom.isEmpty() ? m_parts.from : m_parts.masterFrom);
+    QStringList conditions;
+    if (!m_condition.isEmpty())
+        conditions << m_condition;
+    if (after) {
+        const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
+            return std::holds_alternative<std::monostate>(v);
+        });
+        if (!anyNull) {
+            // One row value: the index seeks straight to the next key.
+            QStringList marks;
+            for (qsizetype i = 0; i < m_terms.size(); ++i)
+                marks << QStringLiteral("?");
+            conditions << u'(' + m_terms.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
+                              marks.join(QStringLiteral(", ")) + u')';
+        } else {
+            // Nothing sorts before NULL, and NULL compares to nothing, so
+            // "after" is spelled out term by term.
+            QStringList either;
+            for (qsizetype i = 0; i < m_terms.size(); ++i) {
+                QStringList all;
+                for (qsizetype j = 0; j < i; ++j)
+                    all << m_terms[j] + QStringLiteral(" IS ?");
+                all << (std::holds_alternative<std::monostate>(m_last[size_t(i)])
+                            ? m_terms[i] + QStringLiteral(" IS NOT NULL")
+                            : m_terms[i] + QStringLiteral(" > ?"));
+                either << u'(' + all.join(QStringLiteral(" AND ")) + u')';
+            }
+            conditions << u'(' + either.join(QStringLiteral(" OR ")) + u')';
+        }
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return sql + QStringLiteral(" ORDER BY ") + m_terms.join(QStringLiteral(", ")) +
+           QStringLiteral(" LIMIT ?");
+}
+
+QString KeyStream::firstSql() const
+{
+    return sql(false);
+}
+
+std::vector<Value> KeyStream::next(Database &db, int limit)
+{
+    std::vector<Value> keys;
+    if (m_end || limit <= 0)
+        return keys;
+    if (!m_keyset) {
+        if (!m_started) {
+            m_all = selectKeys(db, m_parts, m_filter, m_filterParams);
+            m_started = true;
+        }
+        const size_t n = std::min(size_t(limit), m_all.size() - m_allPos);
+        keys.assign(m_all.begin() + qsizetype(m_allPos), m_all.begin() + qsizetype(m_allPos + n));
+        m_allPos += n;
+        m_end = m_allPos >= m_all.size();
+        return keys;
+    }
+
+    const bool after = m_started;
+    Statement st(db, sql(after));
+    int slot = 1;
+    for (const Value &v : m_params)
+        st.bind(slot++, v);
+    if (after) {
+        const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
+            return std::holds_alternative<std::monostate>(v);
+        });
+        if (!anyNull) {
+            for (const Value &v : m_last)
+                st.bind(slot++, v);
+        } else {
+            for (size_t i = 0; i < m_last.size(); ++i) {
+                for (size_t j = 0; j < i; ++j)
+                    st.bind(slot++, m_last[j]);
+                if (!std::holds_alternative<std::monostate>(m_last[i]))
+                    st.bind(slot++, m_last[i]);
+            }
+        }
+    }
+    st.bind(slot, Value(qint64(limit)));
+    m_started = true;
+    const int n = int(m_terms.size());
+    keys.reserve(size_t(limit));
+    while (st.step()) {
+        keys.push_back(st.value(n - 1));
+        if (int(keys.size()) == limit) {
+            m_last.clear();
+            for (int c = 0; c < n; ++c)
+                m_last.push_back(st.value(c));
+        }
+    }
+    if (int(keys.size()) < limit)
+        m_end = true;
     return keys;
 }
 

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,13 +74,13 @@ QString reportFile(const char *name)
         .filePath(QStringLiteral("../bin/Reports/") + QString::fromUtf8(name));
 }
 
-Report::Request request(const char *file, const char *formula)
+Report::Request request(const char *file, const std::string &formula)
 {
     Report::Request r;
     r.reportFile = reportFile(file);
     r.dataFile = readCopy();
     r.password = DatabaseFile::password();
-    r.formula = QString::fromUtf8(formula);
+    r.formula = QString::fromStdString(formula);
     r.title = QStringLiteral("Benchmark");
     r.wholeSelection = std::strcmp(file, "invoice.rpt") == 0; // as Print All Invoices runs it
     return r;
@@ -107,10 +108,10 @@ struct ReportCase
 {
     const char *name;
     const char *file;
-    const char *formula;
+    std::string formula; // "%1": the first customer's ID
 };
 
-const ReportCase reportCases[] = {
+std::vector<ReportCase> reportCases = {
     {"ar", "ar.rpt", "{ARINVOICE.Paid} = No"},
     {"statement", "Customer Statement.rpt", "{ARInvoice.Paid} = No"},
     {"sales", "Sales Report.rpt", ""},
@@ -120,7 +121,7 @@ const ReportCase reportCases[] = {
     {"customer_list", "custlist.rpt", ""},
     {"mailing_labels", "maillist.rpt", ""},
     {"inventory_list", "invlist.rpt", ""},
-    {"customer_history_one", "Customer History.rpt", "{Customer.CustID}='ZUB-1'"},
+    {"customer_history_one", "Customer History.rpt", "{Customer.CustID}='%1'"},
     {"customer_history_all", "Customer History.rpt", ""},
 };
 
@@ -140,7 +141,7 @@ int rowsOnFirstPage(const ReportCase &c)
 QString firstPageSql(const ReportCase &c, Params &params, int rows)
 {
     const Report::Definition def = Report::loadDefinition(reportFile(c.file));
-    const SelectionFormula f = SelectionFormula::parse(QString::fromUtf8(c.formula));
+    const SelectionFormula f = SelectionFormula::parse(QString::fromStdString(c.formula));
     params = f.params();
     QStringList where;
     if (!def.query.where.trimmed().isEmpty())
@@ -178,17 +179,28 @@ void bindAll(sqlite3_stmt *st, const Params &params)
 
 void registerReports()
 {
+    {
+        Database db = Database::open(readCopy(), DatabaseFile::password());
+        Query q = db.query(QStringLiteral("SELECT MIN(CustID) FROM Customer"));
+        const QString first = q.next() ? q.text(0) : QString();
+        for (ReportCase &c : reportCases) {
+            const auto at = c.formula.find("%1");
+            if (at != std::string::npos)
+                c.formula.replace(at, 2, first.toStdString());
+        }
+    }
     for (const ReportCase &c : reportCases) {
         const int rows = rowsOnFirstPage(c);
-        benchmark::RegisterBenchmark(
-            (std::string("first_page/") + c.name).c_str(), [c](benchmark::State &state) {
-                int pages = 0;
-                for (auto _ : state) {
-                    auto doc = Report::ReportDocument::produce(request(c.file, c.formula));
-                    pages = doc->page(0) ? 1 : 0;
-                }
-                benchmark::DoNotOptimize(pages);
-            })
+        benchmark::RegisterBenchmark((std::string("first_page/") + c.name).c_str(),
+                                     [c](benchmark::State &state) {
+                                         int pages = 0;
+                                         for (auto _ : state) {
+                                             auto doc = Report::ReportDocument::produce(
+                                                 request(c.file, c.formula));
+                                             pages = doc->page(0) ? 1 : 0;
+                                         }
+                                         benchmark::DoNotOptimize(pages);
+                                     })
             ->Unit(benchmark::kMillisecond);
         Params params;
         const QString sql = firstPageSql(c, params, rows);
@@ -315,8 +327,7 @@ int main(int argc, char **argv)
 
     registerReports();
     benchmark::RegisterBenchmark("ar_pdf/whole", arPdf, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("compact/program", compactProgram)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("compact/vacuum_into", vacuumInto)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("delete_all/program", deleteAllProgram)

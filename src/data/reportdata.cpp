@@ -194,8 +194,8 @@ KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Param
 {
     for (const SqlValue &v : filterParams)
         m_params.push_back(toValue(v));
-    static const QRegularExpression plainTerm(
-        QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plainTerm(QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression ascending(QStringLiteral("\\s+ASC\\s*$"),
                                               QRegularExpression::CaseInsensitiveOption);
     for (QString term : orderTerms(parts.orderBy)) {
@@ -204,7 +204,16 @@ KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Param
         term.remove(ascending);
         m_terms << term;
     }
-    m_terms << parts.key;
+    // The key closes the order; named twice it would cost a sort.
+    m_keyColumn = -1;
+    for (qsizetype i = 0; i < m_terms.size() && m_keyColumn < 0; ++i) {
+        if (m_terms[i].compare(parts.key.trimmed(), Qt::CaseInsensitive) == 0)
+            m_keyColumn = int(i);
+    }
+    if (m_keyColumn < 0) {
+        m_keyColumn = int(m_terms.size());
+        m_terms << parts.key.trimmed();
+    }
 }
 
 QString KeyStream::sql(bool after) const
@@ -240,6 +249,21 @@ QString KeyStream::sql(bool after) const
                 either << u'(' + all.join(QStringLiteral(" AND ")) + u')';
             }
             conditions << u'(' + either.join(QStringLiteral(" OR ")) + u')';
+            // The terms before the first NULL cannot go back: that lets the
+            // index seek rather than scan from the start of the selection.
+            const qsizetype firstNull =
+                qsizetype(std::find_if(m_last.begin(), m_last.end(),
+                                       [](const Value &v) {
+                                           return std::holds_alternative<std::monostate>(v);
+                                       }) -
+                          m_last.begin());
+            if (firstNull > 0) {
+                QStringList marks;
+                for (qsizetype i = 0; i < firstNull; ++i)
+                    marks << QStringLiteral("?");
+                conditions << QStringLiteral("(") + m_terms.mid(0, firstNull).join(u", ") +
+                                  QStringLiteral(") >= (") + marks.join(u", ") + u')';
+            }
         }
     }
     if (!conditions.isEmpty())
@@ -289,6 +313,11 @@ std::vector<Value> KeyStream::next(Database &db, int limit)
                 if (!std::holds_alternative<std::monostate>(m_last[i]))
                     st.bind(slot++, m_last[i]);
             }
+            for (size_t i = 0; i < m_last.size(); ++i) {
+                if (std::holds_alternative<std::monostate>(m_last[i]))
+                    break;
+                st.bind(slot++, m_last[i]);
+            }
         }
     }
     st.bind(slot, Value(qint64(limit)));
@@ -296,7 +325,7 @@ std::vector<Value> KeyStream::next(Database &db, int limit)
     const int n = int(m_terms.size());
     keys.reserve(size_t(limit));
     while (st.step()) {
-        keys.push_back(st.value(n - 1));
+        keys.push_back(st.value(m_keyColumn));
         if (int(keys.size()) == limit) {
             m_last.clear();
             for (int c = 0; c < n; ++c)

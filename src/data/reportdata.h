@@ -78,7 +78,8 @@ private:
     QString m_filter;
     Params m_filterParams;
     std::vector<Value> m_params;
-    QStringList m_terms; // the order's terms, the key last
+    QStringList m_terms; // the order's terms, closed by the key
+    int m_keyColumn = 0;
     bool m_keyset = true;
     bool m_started = false;
     bool m_end = false;

@@ -256,7 +256,8 @@ void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes()
     QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE")), QStringLiteral("751"));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE Paid")),
              QStringLiteral("0"));
-    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVDETAIL")), QStringLiteral("1501"));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVDETAIL")),
+             QStringLiteral("1501"));
     // The rebuilt indexes find the rows left.
     QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE INDEXED BY "
                                         "ARINVOICE_CustInv WHERE CustInv BETWEEN 100 AND 199")),
@@ -447,7 +448,7 @@ void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
         // Enough to copy that the copy reports its progress as it goes.
         Database db = Database::open();
         Transaction tx(db);
-        const QString longText(80, QLatin1Char('x'));
+        const QString longText(60, QLatin1Char('x'));
         for (int n = 100; n < 2100; ++n) {
             addInvoice(db, n, false, "10");
             for (int i = 0; i < 4; ++i)
@@ -473,7 +474,8 @@ void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
     trigger("mnuCompt");
     WorkProgressDialog::setObserver(nullptr);
 
-    QVERIFY(updates > 1);
+    QVERIFY(updates >= (cancelAt > 0 ? cancelAt : 2));
+    QVERIFY(values.first() < 500); // heard while the copy was being written
     QCOMPARE(labels.first(), QStringLiteral("Compacting the database..."));
     QVERIFY(std::is_sorted(values.begin(), values.end()));
     QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
@@ -484,8 +486,7 @@ void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
         QVERIFY(values.last() > values.first());
     } else {
         QCOMPARE(m_fx->messages().texts(),
-                 QStringList{
-                     "Compacting was cancelled; the database file has not been changed."});
+                 QStringList{"Compacting was cancelled; the database file has not been changed."});
         QCOMPARE(fileDigest(m_fx->databasePath()), digest);
     }
     QCOMPARE(everything(*m_fx), before);

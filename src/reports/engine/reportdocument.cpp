@@ -133,8 +133,8 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     }
 
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
-    doc->m_db = std::make_unique<Database>(
-        ReportData::openForReport(request.dataFile, request.password));
+    doc->m_db =
+        std::make_unique<Database>(ReportData::openForReport(request.dataFile, request.password));
     Database &db = *doc->m_db;
     const Definition &d = doc->m_def;
     const ReportData::QueryParts &q = d.query;
@@ -147,10 +147,16 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
         doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
     }
+    // A record that brings several rows (an invoice and its lines, a
+    // customer and their history) may fill pages alone: such reports start
+    // with one record and read more each time.
+    const bool severalRows =
+        !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
+    doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
     if (request.wholeSelection)
         doc->recordCount();
     else
-        doc->takeKeys(doc->m_pageKeys);
+        doc->takeKeys(doc->m_nextChunk);
     if (!d.globalsSelect.isEmpty()) {
         ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom);
         for (size_t i = 0; i < g.columns.size(); ++i)
@@ -158,7 +164,8 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
     }
     // The first rows now: they give the columns.
-    const size_t first = std::min(doc->m_keys.size(), doc->m_pageKeys);
+    const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
+    doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
     const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
     ReportData::RowSet set = ReportData::fetchRows(db, q, keys);
     doc->m_chunkFirst = 0;
@@ -418,9 +425,11 @@ const ReportDocument::Row *ReportDocument::nextRow()
     while (m_chunkPos >= m_chunk.size()) {
         const size_t from = m_chunkFirst + m_chunkKeys;
         // Laying a page out again never reads past where the layout stands.
-        if (from >= m_keys.size() && (m_replaying || !takeKeys(ChunkSize)))
+        if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
             return nullptr;
-        loadChunk(from, std::min(ChunkSize, m_keys.size() - from));
+        loadChunk(from, std::min(m_nextChunk, m_keys.size() - from));
+        if (!m_replaying)
+            m_nextChunk = std::min(ChunkSize, m_nextChunk * 4);
     }
     return &m_chunk[m_chunkPos++];
 }

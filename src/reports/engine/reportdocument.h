@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/engine/pagemodel.h"
 #include "data/reportdata.h"
+#include "reports/engine/pagemodel.h"
 #include "reports/engine/reportdefinition.h"
 
 #include <QDate>
@@ -123,7 +123,8 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<ReportData::KeyStream> m_stream;
     std::vector<ReportData::Value> m_keys;
-    size_t m_pageKeys = 50; // about a page's worth of records
+    size_t m_pageKeys = 50;  // about a page's worth of records
+    size_t m_nextChunk = 50; // records the next read takes
     size_t m_chunkFirst = 0, m_chunkKeys = 0;
     std::vector<Row> m_chunk;
     size_t m_chunkPos = 0;

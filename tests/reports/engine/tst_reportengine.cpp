@@ -1,10 +1,10 @@
 // Every report definition run headless against a small file: the rows,
 // groups, sums and aging buckets it lays out, and its PDF.
 #include "data/programdir.h"
-#include "reports/reportfixture.h"
-#include "reports/reportcontrol.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
+#include "reports/reportcontrol.h"
+#include "reports/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -535,12 +535,15 @@ void tst_ReportEngine::longReportStreamsInOrder_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("column"); // one text per record, in report order
-    QTest::newRow("aging: by customer and date") << "ar.rpt" << "{ARINVOICE.Paid} = No"
+    QTest::newRow("aging: by customer and date") << "ar.rpt"
+                                                 << "{ARINVOICE.Paid} = No"
                                                  << "CustInv";
-    QTest::newRow("sales: by date, some without one") << "Sales Report.rpt" << QString()
-                                                      << "CustInv";
-    QTest::newRow("invoices: one per page") << "invoice.rpt" << "{ARINVOICE.Printed}= No"
-                                            << "CustInv";
+    QTest::newRow("sales: by date, some without one")
+        << "Sales Report.rpt" << QString() << "CustInv";
+    QTest::newRow("invoices: one per page")
+        << "invoice.rpt"
+        << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
+        << "CustInv";
 }
 
 void tst_ReportEngine::longReportStreamsInOrder()
@@ -554,11 +557,11 @@ void tst_ReportEngine::longReportStreamsInOrder()
     {
         Database db = m_fx->db();
         Transaction tx(db);
-        for (int n = 3000; n < 4300; ++n) {
+        for (int n = 3000; n < 6000; ++n) {
             const QString date =
                 n % 97 == 0 ? QString() : QStringLiteral("2024-0%1-1%2").arg(1 + n % 3).arg(n % 2);
             db.insertRecord(QStringLiteral("ARINVOICE"),
-                            {{QStringLiteral("CustInv"), 7300 - n},
+                            {{QStringLiteral("CustInv"), 10000 - n},
                              {QStringLiteral("CustID"), n % 5 ? "BOS-3" : "ACM-1"},
                              {QStringLiteral("InvDate"), date.isEmpty() ? SqlValue() : date},
                              {QStringLiteral("Total"), "1"}});

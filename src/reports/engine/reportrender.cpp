@@ -53,7 +53,8 @@ QString TextFitter::elided(const QString &text, const Font &font, qreal width)
     if (it == m_metrics.end())
         it = m_metrics.insert(key, QFontMetricsF(qfont(font, &m_device), &m_device));
     const qreal px = width * MeasureDpi / 72.0;
-    if (it->horizontalAdvance(text) <= px)
+    // Most texts are far shorter than their place: no need to shape them.
+    if (qreal(text.size()) * it->maxWidth() <= px || it->horizontalAdvance(text) <= px)
         return QString();
     return it->elidedText(text, Qt::ElideRight, px);
 }

@@ -133,61 +133,78 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     }
 
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
-    doc->m_db =
-        std::make_unique<Database>(ReportData::openForReport(request.dataFile, request.password));
-    Database &db = *doc->m_db;
-    const Definition &d = doc->m_def;
-    const ReportData::QueryParts &q = d.query;
-    doc->m_stream =
-        std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(), formula.params());
-    // About as many records as one page shows, so the first page needs one read.
-    if (d.labels) {
-        doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down));
-    } else if (d.details.present && d.details.height > 0) {
-        const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
-        doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
+    try {
+        doc->m_db = std::make_unique<Database>(
+            ReportData::openForReport(request.dataFile, request.password));
+        Database &db = *doc->m_db;
+        const Definition &d = doc->m_def;
+        const ReportData::QueryParts &q = d.query;
+        doc->m_stream =
+            std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(), formula.params());
+        // About as many records as one page shows, so the first page needs one read.
+        if (d.labels) {
+            doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down));
+        } else if (d.details.present && d.details.height > 0) {
+            const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
+            doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
+        }
+        // A record that brings several rows (an invoice and its lines, a
+        // customer and their history) may fill pages alone: such reports start
+        // with one record and read more each time.
+        const bool severalRows =
+            !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
+        doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
+        if (request.wholeSelection)
+            doc->takeAllKeys();
+        else
+            doc->takeKeys(doc->m_nextChunk);
+        if (!d.globalsSelect.isEmpty()) {
+            ReportData::RowSet g =
+                ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom, request.keepGoing);
+            for (size_t i = 0; i < g.columns.size(); ++i)
+                doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
+            doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
+        }
+        // The first rows now: they give the columns.
+        const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
+        doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
+        const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
+        ReportData::RowSet set = ReportData::fetchRows(db, q, keys, request.keepGoing);
+        doc->m_chunkFirst = 0;
+        doc->m_chunkKeys = first;
+        doc->takeColumns(set);
+        doc->compile();
+        doc->appendRows(std::move(set));
+    } catch (const DbError &e) {
+        rethrowNamed(e, request.reportFile);
     }
-    // A record that brings several rows (an invoice and its lines, a
-    // customer and their history) may fill pages alone: such reports start
-    // with one record and read more each time.
-    const bool severalRows =
-        !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
-    doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
-    if (request.wholeSelection)
-        doc->recordCount();
-    else
-        doc->takeKeys(doc->m_nextChunk);
-    if (!d.globalsSelect.isEmpty()) {
-        ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom);
-        for (size_t i = 0; i < g.columns.size(); ++i)
-            doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
-        doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
-    }
-    // The first rows now: they give the columns.
-    const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
-    doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
-    const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
-    ReportData::RowSet set = ReportData::fetchRows(db, q, keys);
-    doc->m_chunkFirst = 0;
-    doc->m_chunkKeys = first;
-    doc->takeColumns(set);
-    doc->compile();
-    doc->appendRows(std::move(set));
+    // The question belongs to the caller's wait; later pages read small
+    // chunks, bounded by the time limit alone.
+    doc->m_request.keepGoing = nullptr;
     return doc;
 }
 
 qsizetype ReportDocument::recordCount()
 {
-    while (takeKeys(100000)) {
+    try {
+        takeAllKeys();
+    } catch (const DbError &e) {
+        rethrowNamed(e, m_request.reportFile);
     }
     return qsizetype(m_keys.size());
+}
+
+void ReportDocument::takeAllKeys()
+{
+    while (takeKeys(100000)) {
+    }
 }
 
 bool ReportDocument::takeKeys(size_t limit)
 {
     if (!m_stream || m_stream->atEnd())
         return false;
-    std::vector<Value> more = m_stream->next(*m_db, int(limit));
+    std::vector<Value> more = m_stream->next(*m_db, int(limit), m_request.keepGoing);
     if (more.empty())
         return false;
     m_keys.insert(m_keys.end(), std::make_move_iterator(more.begin()),
@@ -199,9 +216,35 @@ void ReportDocument::loadChunk(size_t first, size_t count)
 {
     const std::vector<Value> keys(m_keys.begin() + qsizetype(first),
                                   m_keys.begin() + qsizetype(first + count));
-    appendRows(ReportData::fetchRows(*m_db, m_def.query, keys));
+    appendRows(ReportData::fetchRows(*m_db, m_def.query, keys, m_request.keepGoing));
     m_chunkFirst = first;
     m_chunkKeys = count;
+}
+
+// What the report's own rules stopped names the definition file, which is
+// where the user (or whoever edited it) has to look.
+void ReportDocument::rethrowNamed(const DbError &e, const QString &reportFile)
+{
+    const QString file = QDir::toNativeSeparators(reportFile);
+    switch (e.kind()) {
+    case DbError::Kind::Refused:
+        throw DbError(e.kind(),
+                      QStringLiteral("The report definition %1 was refused: %2. Restore the file "
+                                     "from the program's original Reports folder.")
+                          .arg(file, e.message()),
+                      e.sqliteCode());
+    case DbError::Kind::TimedOut:
+        throw DbError(e.kind(),
+                      QStringLiteral("The report %1 was stopped: %2. Check its definition file or "
+                                     "restore it from the program's original Reports folder.")
+                          .arg(file, e.message()),
+                      e.sqliteCode());
+    case DbError::Kind::Cancelled:
+        throw DbError(e.kind(), QStringLiteral("The report %1 was cancelled.").arg(file),
+                      e.sqliteCode());
+    default:
+        throw e;
+    }
 }
 
 void ReportDocument::takeColumns(const ReportData::RowSet &set)
@@ -424,10 +467,14 @@ const ReportDocument::Row *ReportDocument::nextRow()
 {
     while (m_chunkPos >= m_chunk.size()) {
         const size_t from = m_chunkFirst + m_chunkKeys;
-        // Laying a page out again never reads past where the layout stands.
-        if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
-            return nullptr;
-        loadChunk(from, std::min(m_nextChunk, m_keys.size() - from));
+        try {
+            // Laying a page out again never reads past where the layout stands.
+            if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
+                return nullptr;
+            loadChunk(from, std::min(m_nextChunk, m_keys.size() - from));
+        } catch (const DbError &e) {
+            rethrowNamed(e, m_request.reportFile);
+        }
         if (!m_replaying)
             m_nextChunk = std::min(ChunkSize, m_nextChunk * 4);
     }
@@ -496,7 +543,11 @@ void ReportDocument::layOutAgain(int index)
     State from = at->state;
     m_replaying = true;
     try {
-        restore(std::move(from));
+        try {
+            restore(std::move(from));
+        } catch (const DbError &e) {
+            rethrowNamed(e, m_request.reportFile);
+        }
         while (m_closed <= index && !m_done)
             step();
     } catch (...) {

@@ -34,6 +34,9 @@ struct Request
     // otherwise the keys are read a page's worth at a time as pages are laid
     // out.
     bool wholeSelection = false;
+    // Asked now and then while produce() reads the data; false cancels the
+    // report (DbError Cancelled).
+    ReportData::KeepGoing keepGoing;
 };
 
 class ReportDocument
@@ -84,6 +87,7 @@ private:
     };
 
     explicit ReportDocument(Request request, Definition def);
+    [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);
     void takeColumns(const ReportData::RowSet &set);
     void appendRows(ReportData::RowSet &&set);
     void compile();
@@ -99,6 +103,7 @@ private:
     void restore(State &&state);
     void layOutAgain(int index);
     bool takeKeys(size_t limit);
+    void takeAllKeys();
     void loadChunk(size_t first, size_t count);
     const Row *nextRow();
     void step();

@@ -438,6 +438,7 @@ Database Database::open(const QString &path, const QString &password)
         if (!check.next() || check.text(0) != QLatin1String("ok"))
             throw damaged(check.atEnd() ? QString() : check.text(0));
     }
+    db.upgrade();
     return db;
 }
 
@@ -488,6 +489,23 @@ void Database::checkShape()
                             ? QStringLiteral("the table %1 is missing").arg(t.name)
                             : QStringLiteral("the table %1 does not have its fields").arg(t.name)));
         }
+    }
+}
+
+void Database::upgrade()
+{
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).value_or(0);
+    if (version >= Schema::SchemaVersion)
+        return;
+    // Only indexes change, so a file that cannot take them now (read-only,
+    // busy) is used as it is and upgraded the next time it is opened.
+    try {
+        Transaction tx(*this);
+        for (const QString &sql : Schema::upgradeStatements(int(version)))
+            execute(sql);
+        execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+        tx.commit();
+    } catch (const DbError &) {
     }
 }
 

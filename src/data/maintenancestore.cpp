@@ -3,6 +3,8 @@
 #include "data/database.h"
 #include "data/programdir.h"
 
+#include <QElapsedTimer>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,16 +25,73 @@ namespace MaintenanceStore {
 
 // ------------------------------------------------------------- deleting
 
-Deleted deleteAllPaid()
+namespace {
+
+const char *const invoiceTables[] = {"ARINVOICE", "ARINVDETAIL", "AmountPaid"};
+
+} // namespace
+
+DeleteAllPlan deleteAllPaidStatements(Database &db)
+{
+    DeleteAllPlan plan;
+    // Each table goes by its own Paid flag: a partial payment row keeps No
+    // and stays, while the row of the payment that settled the invoice goes.
+    for (const char *table : invoiceTables)
+        plan.deletes << QStringLiteral("DELETE FROM %1 WHERE Paid=TRUE").arg(QLatin1String(table));
+
+    // Deleting many rows one by one updates every index of the table at
+    // another place for each row, which grows faster than the file does.
+    // When a good part of the rows go, the indexes are dropped, the rows
+    // deleted in one pass and the indexes built again from the rows left,
+    // in the same transaction.
+    qint64 all = 0, paid = 0;
+    for (const char *table : invoiceTables) {
+        const QLatin1String t(table);
+        all += db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).value_or(0);
+        paid +=
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Paid=TRUE").arg(t)).value_or(0);
+    }
+    if (all < 10000 || paid * 8 < all)
+        return plan;
+    Query q = db.query(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+        "tbl_name IN ('ARINVOICE', 'ARINVDETAIL', 'AmountPaid') ORDER BY name"));
+    while (q.next()) {
+        QString name = q.text(0);
+        name.replace(u'"', QStringLiteral("\"\""));
+        plan.before << QStringLiteral("DROP INDEX \"%1\"").arg(name);
+        plan.after << q.text(1);
+    }
+    return plan;
+}
+
+Deleted deleteAllPaid(const WorkProgress &progress)
 {
     Database db = Database::open();
     Transaction tx(db);
+    const DeleteAllPlan plan = deleteAllPaidStatements(db);
+    // Progress: the statements done, out of all of them; the handler keeps
+    // the window painted during each. Nothing stops it halfway.
+    const qint64 total = plan.before.size() + plan.deletes.size() + plan.after.size();
+    qint64 done = 0;
+    StatementWatch watch(db, [&] {
+        if (progress)
+            progress(done, total);
+        return true;
+    });
+    const auto run = [&](const QString &sql) {
+        const int n = db.execute(sql);
+        ++done;
+        return n;
+    };
+    for (const QString &sql : plan.before)
+        run(sql);
     Deleted d;
-    // Each table goes by its own Paid flag: a partial payment row keeps No
-    // and stays, while the row of the payment that settled the invoice goes.
-    d.invoices = db.execute(QStringLiteral("DELETE FROM ARINVOICE WHERE Paid=TRUE"));
-    d.lines = db.execute(QStringLiteral("DELETE FROM ARINVDETAIL WHERE Paid=TRUE"));
-    d.payments = db.execute(QStringLiteral("DELETE FROM AmountPaid WHERE Paid=TRUE"));
+    d.invoices = run(plan.deletes.at(0));
+    d.lines = run(plan.deletes.at(1));
+    d.payments = run(plan.deletes.at(2));
+    for (const QString &sql : plan.after)
+        run(sql);
     tx.commit();
     return d;
 }
@@ -183,7 +242,8 @@ QList<QPair<QString, qint64>> tableCounts(Database &db)
     return counts;
 }
 
-void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &expected)
+void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &expected,
+               const std::function<bool()> &tick)
 {
     const auto damaged = [&] {
         return ioError(DbError::Kind::Corrupt,
@@ -193,7 +253,16 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
     if (!QFileInfo(copyPath).isFile())
         throw damaged();
     Database copy = Database::open(copyPath, DatabaseFile::password());
-    Query check = copy.query(QStringLiteral("PRAGMA integrity_check"));
+    // VACUUM INTO builds the copy's tables and indexes afresh from the
+    // original's rows, so what can go wrong is the writing: a page lost,
+    // torn or garbled on its way to the disk. quick_check reads every page of
+    // every table and index of the copy and checks each tree's structure and
+    // records; with the same number of rows in every table as the original
+    // that proves the copy whole. What it leaves out (that each index agrees
+    // with its table row by row) VACUUM itself made so, and checking it
+    // costs more than making the copy.
+    StatementWatch watch(copy, tick);
+    Query check = copy.query(QStringLiteral("PRAGMA quick_check"));
     if (!check.next() || check.text(0) != QLatin1String("ok"))
         throw damaged();
     if (tableCounts(copy) != expected)
@@ -202,7 +271,7 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
 
 } // namespace
 
-void compact()
+void compact(const WorkProgress &progress)
 {
     const QString source = ProgramDir::databasePath();
     const QString temp = compactTempPath();
@@ -228,6 +297,24 @@ void compact()
     }
     const FileOwner owner = ownerOf(source);
 
+    // Progress: the bytes of the copy written so far, out of the bytes the
+    // original's pages in use hold; then the check, which reads the copy
+    // once and is counted as taking about as long as writing it did.
+    const qint64 pageSize = original.scalar(QStringLiteral("PRAGMA page_size")).value_or(4096);
+    const qint64 inUse =
+        std::max<qint64>(1,
+                         original.scalar(QStringLiteral("PRAGMA page_count")).value_or(0) -
+                             original.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0)) *
+        pageSize;
+    const qint64 total = inUse * 2;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 copyMs = 1;
+    const auto goOn = [&](qint64 done) {
+        if (progress && !progress(std::min(done, total), total))
+            throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
+    };
+
     try {
         // The copy is private until it takes the database file's name.
         const int created = createPrivate(temp);
@@ -240,9 +327,19 @@ void compact()
         ::close(created);
         {
             Database reader = Database::open(source, DatabaseFile::password());
+            StatementWatch watch(reader, [&] {
+                return !progress || progress(std::min(QFileInfo(temp).size(), inUse), total);
+            });
             reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
         }
-        checkCopy(temp, expected);
+        copyMs = std::max<qint64>(1, clock.elapsed());
+        clock.restart();
+        checkCopy(temp, expected, [&] {
+            const qint64 part = std::min<qint64>(inUse * clock.elapsed() / copyMs, inUse * 19 / 20);
+            return !progress || progress(inUse + part, total);
+        });
+        // The last moment to stop: after the rename the file is the new one.
+        goOn(total);
         const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
         int err = fd < 0 ? errno : 0;
         if (err == 0)

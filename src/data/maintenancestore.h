@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <functional>
 
+class Database;
+
+// Long work on the file tells how far it has come, and may be stopped:
+// `done` out of `total`; the callback returns false to stop the work.
+using WorkProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Housekeeping on the database file: deleting invoices, compacting the
 // file, and copying it to a backup. Failures of the deletes and of
 // compacting are DbError exceptions; a backup reports how it ended.
@@ -23,8 +29,18 @@ struct Deleted
 };
 
 // Every invoice row, line and payment row whose own Paid flag is set, in
-// one transaction.
-Deleted deleteAllPaid();
+// one transaction. `progress` hears how far it has come.
+Deleted deleteAllPaid(const WorkProgress &progress = {});
+
+// The statements deleteAllPaid runs in its transaction: indexes dropped,
+// the three deletes (invoices, lines, payments), indexes built again.
+struct DeleteAllPlan
+{
+    QStringList before;
+    QStringList deletes;
+    QStringList after;
+};
+DeleteAllPlan deleteAllPaidStatements(Database &db);
 
 // Unpaid invoices with that number.
 int countOpenInvoices(InvoiceNumber number);
@@ -38,8 +54,10 @@ QString compactTempPath();
 // Rewrites the database file without the space deleted rows left behind.
 // The compacted copy is made beside it, checked and flushed to disk before
 // it takes the file's name in one rename; until then the file is untouched,
-// and a failure removes the copy and leaves the file as it was.
-void compact();
+// and a failure removes the copy and leaves the file as it was. `progress`
+// hears how far it has come; stopping it (before the rename) is a
+// failure of kind Cancelled, with the file as it was.
+void compact(const WorkProgress &progress = {});
 
 // How a backup ended.
 enum class BackupOutcome {

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -212,6 +215,46 @@ private:
     QString m_denied;
 };
 
+QString selectionCondition(const QueryParts &parts, const QString &filter)
+{
+    QStringList conditions;
+    if (!parts.where.trimmed().isEmpty())
+        conditions << u'(' + parts.where + u')';
+    if (!filter.trimmed().isEmpty())
+        conditions << u'(' + filter + u')';
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+// The terms of an ORDER BY text, split at the commas outside brackets and
+// quotes.
+QStringList orderTerms(const QString &orderBy)
+{
+    QStringList out;
+    int depth = 0;
+    QChar quote;
+    QString term;
+    for (const QChar c : orderBy) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            out << term.trimmed();
+            term.clear();
+            continue;
+        }
+        term += c;
+    }
+    if (!term.trimmed().isEmpty())
+        out << term.trimmed();
+    return out;
+}
+
 } // namespace
 
 qint64 timeLimit()
@@ -260,6 +303,166 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     } catch (const DbError &e) {
         rules.rethrow(e);
     }
+}
+
+KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams)
+    : m_parts(parts), m_condition(selectionCondition(parts, filter)), m_filter(filter),
+      m_filterParams(filterParams)
+{
+    for (const SqlValue &v : filterParams)
+        m_params.push_back(toValue(v));
+    static const QRegularExpression plainTerm(QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ascending(QStringLiteral("\\s+ASC\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (QString term : orderTerms(parts.orderBy)) {
+        if (plainTerm.match(term).hasMatch())
+            m_keyset = false;
+        term.remove(ascending);
+        m_terms << term;
+    }
+    // The key closes the order; named twice it would cost a sort.
+    m_keyColumn = -1;
+    for (qsizetype i = 0; i < m_terms.size() && m_keyColumn < 0; ++i) {
+        if (m_terms[i].compare(parts.key.trimmed(), Qt::CaseInsensitive) == 0)
+            m_keyColumn = int(i);
+    }
+    if (m_keyColumn < 0) {
+        m_keyColumn = int(m_terms.size());
+        m_terms << parts.key.trimmed();
+    }
+}
+
+QString KeyStream::sql(bool after) const
+{
+    QString sql = QStringLiteral("SELECT ") + m_terms.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") +
+                  (m_parts.masterFrom.isEmpty() ? m_parts.from : m_parts.masterFrom);
+    QStringList conditions;
+    if (!m_condition.isEmpty())
+        conditions << m_condition;
+    if (after) {
+        const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
+            return std::holds_alternative<std::monostate>(v);
+        });
+        if (!anyNull) {
+            // One row value: the index seeks straight to the next key.
+            QStringList marks;
+            for (qsizetype i = 0; i < m_terms.size(); ++i)
+                marks << QStringLiteral("?");
+            conditions << u'(' + m_terms.join(QStringLiteral(", ")) + QStringLiteral(") > (") +
+                              marks.join(QStringLiteral(", ")) + u')';
+        } else {
+            // Nothing sorts before NULL, and NULL compares to nothing, so
+            // "after" is spelled out term by term.
+            QStringList either;
+            for (qsizetype i = 0; i < m_terms.size(); ++i) {
+                QStringList all;
+                for (qsizetype j = 0; j < i; ++j)
+                    all << m_terms[j] + QStringLiteral(" IS ?");
+                all << (std::holds_alternative<std::monostate>(m_last[size_t(i)])
+                            ? m_terms[i] + QStringLiteral(" IS NOT NULL")
+                            : m_terms[i] + QStringLiteral(" > ?"));
+                either << u'(' + all.join(QStringLiteral(" AND ")) + u')';
+            }
+            conditions << u'(' + either.join(QStringLiteral(" OR ")) + u')';
+            // The terms before the first NULL cannot go back: that lets the
+            // index seek rather than scan from the start of the selection.
+            const qsizetype firstNull =
+                qsizetype(std::find_if(m_last.begin(), m_last.end(),
+                                       [](const Value &v) {
+                                           return std::holds_alternative<std::monostate>(v);
+                                       }) -
+                          m_last.begin());
+            if (firstNull > 0) {
+                QStringList marks;
+                for (qsizetype i = 0; i < firstNull; ++i)
+                    marks << QStringLiteral("?");
+                conditions << QStringLiteral("(") + m_terms.mid(0, firstNull).join(u", ") +
+                                  QStringLiteral(") >= (") + marks.join(u", ") + u')';
+            }
+        }
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return sql + QStringLiteral(" ORDER BY ") + m_terms.join(QStringLiteral(", ")) +
+           QStringLiteral(" LIMIT ?");
+}
+
+QString KeyStream::firstSql() const
+{
+    return sql(false);
+}
+
+std::vector<Value> KeyStream::next(Database &db, int limit, const KeepGoing &keepGoing)
+{
+    std::vector<Value> keys;
+    if (m_end || limit <= 0)
+        return keys;
+    if (!m_keyset) {
+        if (!m_started) {
+            m_all = selectKeys(db, m_parts, m_filter, m_filterParams, keepGoing);
+            m_started = true;
+        }
+        const size_t n = std::min(size_t(limit), m_all.size() - m_allPos);
+        keys.assign(m_all.begin() + qsizetype(m_allPos), m_all.begin() + qsizetype(m_allPos + n));
+        m_allPos += n;
+        m_end = m_allPos >= m_all.size();
+        return keys;
+    }
+
+    ReadRules rules(db, keepGoing);
+    try {
+        return readKeys(db, limit);
+    } catch (const DbError &e) {
+        rules.rethrow(e);
+    }
+}
+
+std::vector<Value> KeyStream::readKeys(Database &db, int limit)
+{
+    std::vector<Value> keys;
+    const bool after = m_started;
+    Statement st(db, sql(after));
+    int slot = 1;
+    for (const Value &v : m_params)
+        st.bind(slot++, v);
+    if (after) {
+        const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
+            return std::holds_alternative<std::monostate>(v);
+        });
+        if (!anyNull) {
+            for (const Value &v : m_last)
+                st.bind(slot++, v);
+        } else {
+            for (size_t i = 0; i < m_last.size(); ++i) {
+                for (size_t j = 0; j < i; ++j)
+                    st.bind(slot++, m_last[j]);
+                if (!std::holds_alternative<std::monostate>(m_last[i]))
+                    st.bind(slot++, m_last[i]);
+            }
+            for (size_t i = 0; i < m_last.size(); ++i) {
+                if (std::holds_alternative<std::monostate>(m_last[i]))
+                    break;
+                st.bind(slot++, m_last[i]);
+            }
+        }
+    }
+    st.bind(slot, Value(qint64(limit)));
+    m_started = true;
+    const int n = int(m_terms.size());
+    keys.reserve(size_t(limit));
+    while (st.step()) {
+        keys.push_back(st.value(m_keyColumn));
+        if (int(keys.size()) == limit) {
+            m_last.clear();
+            for (int c = 0; c < n; ++c)
+                m_last.push_back(st.value(c));
+        }
+    }
+    if (int(keys.size()) < limit)
+        m_end = true;
+    return keys;
 }
 
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,

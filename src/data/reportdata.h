@@ -10,9 +10,10 @@
 
 // The reads a report makes. A report definition gives the pieces of its
 // query; the selection formula arrives as a condition with bound values.
-// The selection is taken once, as a list of record keys in report order, so
-// the report shows the records that matched when it was run; the rows of
-// those records are read by key, in chunks, as pages are laid out.
+// The selection's keys are read in report order a page's worth at a time
+// (KeyStream), each read a seek in an index that gives that order, so the
+// first page of a report over years of invoices needs no sort of them all;
+// the rows of those records are then read by key.
 namespace ReportData {
 
 // A value as the file holds it: nothing, a whole number (also money in
@@ -62,6 +63,42 @@ Database openForReport(const QString &path, const QString &password);
 // definition's own condition.
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
                               const Params &filterParams, const KeepGoing &keepGoing = {});
+
+// Reads the keys of the selected records in report order, a few at a time:
+// each read continues after the last key it gave ("keyset" paging), so it
+// costs the same at the end of a long report as at its start. The same
+// condition as selectKeys. An order this cannot continue from (a
+// descending term, a collation) is read whole on the first call instead.
+class KeyStream
+{
+public:
+    KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams);
+
+    // Up to `limit` more keys; fewer at the end, none after it.
+    std::vector<Value> next(Database &db, int limit, const KeepGoing &keepGoing = {});
+    bool atEnd() const { return m_end; }
+
+    // The statement that reads the first keys, for checking its plan.
+    QString firstSql() const;
+
+private:
+    QString sql(bool after) const;
+    std::vector<Value> readKeys(Database &db, int limit);
+
+    QueryParts m_parts;
+    QString m_condition;
+    QString m_filter;
+    Params m_filterParams;
+    std::vector<Value> m_params;
+    QStringList m_terms; // the order's terms, closed by the key
+    int m_keyColumn = 0;
+    bool m_keyset = true;
+    bool m_started = false;
+    bool m_end = false;
+    std::vector<Value> m_last; // the order's values of the last key given
+    std::vector<Value> m_all;  // the whole selection when it is read at once
+    size_t m_allPos = 0;
+};
 
 // The rows of the given records, in report order (the keys must be
 // consecutive in the order selectKeys gave them). An empty key list gives

@@ -110,6 +110,32 @@ const Field *findField(const Table &table, QStringView name)
     return nullptr;
 }
 
+QStringList reportIndexStatements()
+{
+    // Each gives a report its order after its usual selection without a
+    // sort: the aging report and the statements (unpaid, by customer and
+    // date), "Print All Invoices" (not printed, by number), the sales and tax
+    // reports (by date). The key closes each, as it does the report's order.
+    return {
+        QStringLiteral("CREATE INDEX ARINVOICE_Paid ON ARINVOICE (Paid, CustID, InvDate, CustInv)"),
+        QStringLiteral("CREATE INDEX ARINVOICE_Printed ON ARINVOICE (Printed, CustInv)"),
+        QStringLiteral("CREATE INDEX ARINVOICE_InvDate ON ARINVOICE (InvDate, CustInv)"),
+    };
+}
+
+QStringList upgradeStatements(int fromVersion)
+{
+    QStringList sql;
+    if (fromVersion < 2) {
+        sql << QStringLiteral("DROP INDEX IF EXISTS ARINVOICE_Paid")
+            << QStringLiteral("DROP INDEX IF EXISTS ARINVOICE_Printed")
+            << QStringLiteral("DROP INDEX IF EXISTS ARINVOICE_InvDate") << reportIndexStatements()
+            << QStringLiteral(
+                   "CREATE INDEX IF NOT EXISTS Customer_NameOrder ON Customer (CustName, CustID)");
+    }
+    return sql;
+}
+
 QStringList creationStatements()
 {
     QStringList sql;
@@ -124,15 +150,14 @@ QStringList creationStatements()
     // never stored twice, whatever the windows do.
     sql << QStringLiteral("CREATE UNIQUE INDEX ARINVOICE_CustInv ON ARINVOICE (CustInv)")
         << QStringLiteral("CREATE INDEX ARINVOICE_CustID ON ARINVOICE (CustID, Paid)")
-        << QStringLiteral("CREATE INDEX ARINVOICE_Paid ON ARINVOICE (Paid)")
-        << QStringLiteral("CREATE INDEX ARINVOICE_Printed ON ARINVOICE (Printed)")
-        << QStringLiteral("CREATE INDEX ARINVOICE_InvDate ON ARINVOICE (InvDate)")
+        << reportIndexStatements()
         << QStringLiteral("CREATE INDEX ARINVDETAIL_CustInv ON ARINVDETAIL (CustInv)")
         << QStringLiteral("CREATE INDEX ARINVDETAIL_Paid ON ARINVDETAIL (Paid)")
         << QStringLiteral("CREATE INDEX AmountPaid_CustInv ON AmountPaid (CustInv)")
         << QStringLiteral("CREATE INDEX AmountPaid_Paid ON AmountPaid (Paid)")
         << QStringLiteral("CREATE UNIQUE INDEX Customer_CustID ON Customer (CustID)")
         << QStringLiteral("CREATE INDEX Customer_Name ON Customer (Inactive, CustName, CustID)")
+        << QStringLiteral("CREATE INDEX Customer_NameOrder ON Customer (CustName, CustID)")
         << QStringLiteral("CREATE UNIQUE INDEX Inventory_ItemNo ON Inventory (ItemNo)")
         << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
     sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")

@@ -42,8 +42,14 @@ const Field *findField(const Table &table, QStringView name);
 // The SQL that creates the tables, indexes and starter rows of a new file.
 QStringList creationStatements();
 
+// The indexes that give the reports their order.
+QStringList reportIndexStatements();
+// What brings a file of an earlier version up to SchemaVersion (indexes
+// only: no stored value changes).
+QStringList upgradeStatements(int fromVersion);
+
 // Marks a file as ours ("QVOR").
 constexpr int ApplicationId = 0x51564F52;
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 } // namespace Schema

@@ -6,6 +6,7 @@
 #include "forms_common/formutils.h"
 #include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
+#include "forms_common/workprogress.h"
 
 namespace MaintenanceCommands {
 
@@ -71,7 +72,10 @@ void mnuDelall_Click()
         return;
     }
     try {
-        MaintenanceStore::deleteAllPaid();
+        WaitCursor wait;
+        WorkProgressDialog progress(QStringLiteral("Deleting the paid invoices..."), false);
+        MaintenanceStore::deleteAllPaid(
+            [&](qint64 done, qint64 total) { return progress.update(done, total); });
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("The paid invoices could not be deleted; nothing was changed."), e);
@@ -91,8 +95,15 @@ void mnuCompt_Click()
 {
     try {
         WaitCursor wait;
-        MaintenanceStore::compact();
+        WorkProgressDialog progress(QStringLiteral("Compacting the database..."), true);
+        MaintenanceStore::compact(
+            [&](qint64 done, qint64 total) { return progress.update(done, total); });
     } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Cancelled) {
+            Messages::show(QStringLiteral(
+                "Compacting was cancelled; the database file has not been changed."));
+            return;
+        }
         Messages::showError(QStringLiteral("The database could not be compacted; the database file "
                                            "has not been changed."),
                             e);

@@ -12,9 +12,10 @@
 namespace ReportCommands {
 
 bool runReport(ReportControl *report1, const QString &file, const QString &title,
-               const QString &formula)
+               const QString &formula, bool wholeSelection)
 {
     WaitCursor wait;
+    report1->setWholeSelection(wholeSelection);
     report1->setReportFileName(ProgramDir::reportsPath() + u'/' + file);
     report1->setConnect(QStringLiteral(";PWD=") + DatabaseFile::password() + u';');
     report1->setDataFiles(0, ProgramDir::databasePath());
@@ -78,8 +79,10 @@ void mnuMailLab_Click(ReportControl *report1)
 void mnuprtinv_Click(ReportControl *report1)
 {
     // A report that could not be produced printed nothing, so nothing is marked.
+    // The invoices are marked printed right after the run, so the report
+    // takes its whole selection first: every invoice marked is in it.
     if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
-                  QStringLiteral("{ARINVOICE.Printed}= No")))
+                  QStringLiteral("{ARINVOICE.Printed}= No"), true))
         MarkInvoicesPrinted();
 }
 

@@ -18,9 +18,11 @@ namespace ReportCommands {
 
 // The report file (a name in the Reports folder beside the program), its
 // title and selection (empty: every record), then Action = 1. True when the
-// report was shown; a failure has been told to the user.
+// report was shown; a failure has been told to the user. `wholeSelection`:
+// the selection is read whole at once, for a caller that changes the
+// selected records right after.
 bool runReport(ReportControl *report1, const QString &file, const QString &title,
-               const QString &formula);
+               const QString &formula, bool wholeSelection = false);
 
 // A text as the selection formula writes it: in single quotes, each quote
 // inside doubled, so a typed ID can never end the text early.

@@ -64,6 +64,7 @@ bool ReportControl::run()
     request.title = m_windowTitle;
     if (m_today.isValid())
         request.today = m_today;
+    request.wholeSelection = m_wholeSelection;
 
     std::shared_ptr<Report::ReportDocument> doc;
     try {

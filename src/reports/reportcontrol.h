@@ -67,6 +67,10 @@ public:
     void setShowHandler(ShowHandler handler) { m_show = std::move(handler); }
     // The day the report runs as of (aging, printed date); today when unset.
     void setToday(QDate today) { m_today = today; }
+    // Whether the next reports read their whole selection when they run,
+    // for a caller that changes the selected records right after (marking
+    // them printed); otherwise it is read as pages are laid out.
+    void setWholeSelection(bool whole) { m_wholeSelection = whole; }
 
     // The preview windows this control has opened and that are still open.
     QList<QWidget *> previews() const;
@@ -83,6 +87,7 @@ private:
     int m_action = 0;
     bool m_lastRunShown = false;
     QDate m_today;
+    bool m_wholeSelection = false;
     ShowHandler m_show;
     QList<QPointer<QWidget>> m_previews;
 };

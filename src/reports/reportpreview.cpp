@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
+#include "forms_common/workprogress.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
 
@@ -237,7 +238,14 @@ void ReportPreview::cmdLast_Click()
 {
     try {
         WaitCursor wait;
-        m_doc->pageCount();
+        // Every page is laid out to find the last; stopping keeps those done.
+        WorkProgressDialog progress(QStringLiteral("Laying out the report..."), true);
+        while (!m_doc->isComplete()) {
+            m_doc->page(m_doc->pagesLaidOut());
+            progress.setLabel(QStringLiteral("Laying out page %1...").arg(m_doc->pagesLaidOut()));
+            if (!progress.update(m_doc->pagesLaidOut(), 0))
+                break;
+        }
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The report could not be read further."), e);
     }
@@ -255,7 +263,19 @@ void ReportPreview::cmdPrint_Click()
         return;
     try {
         WaitCursor wait;
-        if (!Report::printDocument(*m_doc, printer, from, to))
+        WorkProgressDialog progress(QStringLiteral("Printing..."), true);
+        const int pages = to > 0 ? to - std::max(1, from) + 1 : 0;
+        const bool printed =
+            Report::printDocument(*m_doc, printer, from, to, [&](int done) {
+                progress.setLabel(QStringLiteral("Printing page %1...").arg(done));
+                return progress.update(done, pages > 0 ? pages
+                                                        : (m_doc->isComplete()
+                                                               ? m_doc->pagesLaidOut() -
+                                                                     std::max(1, from) + 1
+                                                               : 0));
+            });
+        // Stopped by Cancel: the job was withdrawn, nothing to tell.
+        if (!printed && !progress.wasCancelled())
             Messages::show(QStringLiteral("The report could not be sent to the printer."),
                            MessageService::Icon::Warning);
     } catch (const DbError &e) {
@@ -273,7 +293,12 @@ void ReportPreview::cmdExport_Click()
         path += QStringLiteral(".pdf");
     try {
         WaitCursor wait;
-        Report::exportPdf(*m_doc, path);
+        // Stopping writes nothing: an existing file of that name stays as it was.
+        WorkProgressDialog progress(QStringLiteral("Exporting the report..."), true);
+        Report::exportPdf(*m_doc, path, [&](int done) {
+            progress.setLabel(QStringLiteral("Exporting page %1...").arg(done));
+            return progress.update(done, m_doc->isComplete() ? m_doc->pagesLaidOut() : 0);
+        });
     } catch (const Report::ReportError &e) {
         Messages::show(e.message(), MessageService::Icon::Warning);
     } catch (const DbError &e) {

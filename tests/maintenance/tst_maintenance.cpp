@@ -3,6 +3,7 @@
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
 #include "forms_common/longwork.h"
+#include "forms_common/workprogress.h"
 #include "support/damage.h"
 #include "support/invoicefixture.h"
 #include "support/testsupport.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +109,8 @@ private Q_SLOTS:
     void deleteAllKeepsOpenInvoicesAndPartialPayments();
     void deleteAllAnsweredNoChangesNothing();
     void deleteAllFailureChangesNothing();
+    void deleteAllOfManyRowsKeepsTheIndexes_data();
+    void deleteAllOfManyRowsKeepsTheIndexes();
     void deleteOne_data();
     void deleteOne();
     void deleteOneFailureChangesNothing();
@@ -113,6 +119,8 @@ private Q_SLOTS:
     void compactRemovesLeftoverTemporaryFileFirst();
     void compactFailureLeavesTheFileUntouched_data();
     void compactFailureLeavesTheFileUntouched();
+    void compactShowsProgressAndCancelLeavesTheFile_data();
+    void compactShowsProgressAndCancelLeavesTheFile();
     void compactRefusesACopyThatFailsItsCheck_data();
     void compactRefusesACopyThatFailsItsCheck();
     void writeAfterAnotherCopyCompactedIsCalledBusy();
@@ -188,6 +196,66 @@ void tst_Maintenance::deleteAllFailureChangesNothing()
                  QStringLiteral("The paid invoices could not be deleted; nothing was changed.")),
              qPrintable(m_fx->messages().last()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes_data()
+{
+    QTest::addColumn<QString>("failAt"); // a statement that fails, empty for none
+    QTest::newRow("done") << QString();
+    QTest::newRow("fails deleting") << "DELETE FROM AmountPaid";
+    QTest::newRow("fails building an index again") << "CREATE UNIQUE INDEX ARINVOICE_CustInv";
+}
+
+void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes()
+{
+    // Enough paid rows that the indexes are built again rather than
+    // updated row by row.
+    QFETCH(QString, failAt);
+    addBooks();
+    {
+        Database db = Database::open();
+        Transaction tx(db);
+        for (int n = 100; n < 3100; ++n) {
+            addInvoice(db, n, n % 4 != 0, "10");
+            addLine(db, n, n % 4 != 0);
+            addLine(db, n, n % 4 != 0);
+            addPayment(db, n, "10", n % 4 != 0);
+        }
+        tx.commit();
+    }
+    const auto indexes = [&] {
+        return m_fx->rows(QStringLiteral(
+            "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    };
+    const auto indexesBefore = indexes();
+    const QStringList rowsBefore = invoiceRows(*m_fx);
+    if (!failAt.isEmpty()) {
+        Database::setStatementHook([failAt](const QString &sql) {
+            if (sql.startsWith(failAt))
+                throw DbError(DbError::Kind::DiskFull, QStringLiteral("The disk is full."));
+        });
+    }
+    trigger("mnuDelall");
+    Database::setStatementHook(nullptr);
+
+    QCOMPARE(indexes(), indexesBefore);
+    QCOMPARE(m_fx->value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    if (!failAt.isEmpty()) {
+        QVERIFY2(m_fx->messages().last().startsWith(QStringLiteral(
+                     "The paid invoices could not be deleted; nothing was changed.")),
+                 qPrintable(m_fx->messages().last()));
+        QCOMPARE(invoiceRows(*m_fx), rowsBefore);
+        return;
+    }
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE")), QStringLiteral("751"));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE Paid")),
+             QStringLiteral("0"));
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVDETAIL")),
+             QStringLiteral("1501"));
+    // The rebuilt indexes find the rows left.
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE INDEXED BY "
+                                        "ARINVOICE_CustInv WHERE CustInv BETWEEN 100 AND 199")),
+             QStringLiteral("25"));
 }
 
 void tst_Maintenance::deleteOne_data()
@@ -335,7 +403,7 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched_data()
     QTest::addColumn<QString>("failAt"); // a statement that fails, or "leftover" for a temp
                                          // file that cannot be removed
     QTest::newRow("disk full while copying") << "VACUUM";
-    QTest::newRow("copy fails its check") << "PRAGMA integrity_check";
+    QTest::newRow("copy fails its check") << "PRAGMA quick_check";
     QTest::newRow("leftover cannot be removed") << "leftover";
 }
 
@@ -367,6 +435,66 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched()
     if (failAt != QLatin1String("leftover"))
         QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile_data()
+{
+    QTest::addColumn<int>("cancelAt"); // the update of the dialog to press Cancel at; 0: never
+    QTest::newRow("runs to the end") << 0;
+    QTest::newRow("Cancel while copying") << 1;
+    QTest::newRow("Cancel at the last moment before the rename") << -1;
+}
+
+void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
+{
+    QFETCH(int, cancelAt);
+    addBooks();
+    {
+        // Enough to copy that the copy reports its progress as it goes.
+        Database db = Database::open();
+        Transaction tx(db);
+        const QString longText(60, QLatin1Char('x'));
+        for (int n = 100; n < 2100; ++n) {
+            addInvoice(db, n, false, "10");
+            for (int i = 0; i < 4; ++i)
+                addLine(db, n, false, longText);
+        }
+        tx.commit();
+    }
+    const QByteArray digest = fileDigest(m_fx->databasePath());
+    const QStringList before = everything(*m_fx);
+
+    // Every update the dialog had, as the user would see it.
+    QList<int> values;
+    QStringList labels;
+    int updates = 0;
+    WorkProgressDialog::setObserver([&](QProgressDialog &dialog) {
+        ++updates;
+        values << dialog.value();
+        labels << dialog.labelText();
+        const bool last = dialog.value() >= dialog.maximum() - 1;
+        if ((cancelAt > 0 && updates == cancelAt) || (cancelAt < 0 && last))
+            dialog.cancel();
+    });
+    trigger("mnuCompt");
+    WorkProgressDialog::setObserver(nullptr);
+
+    QVERIFY(updates >= (cancelAt > 0 ? cancelAt : 2));
+    QVERIFY(values.first() < 500); // heard while the copy was being written
+    QCOMPARE(labels.first(), QStringLiteral("Compacting the database..."));
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!QApplication::activeModalWidget());
+    if (cancelAt == 0) {
+        QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been compacted!"});
+        QVERIFY(values.last() > values.first());
+    } else {
+        QCOMPARE(m_fx->messages().texts(),
+                 QStringList{"Compacting was cancelled; the database file has not been changed."});
+        QCOMPARE(fileDigest(m_fx->databasePath()), digest);
+    }
+    QCOMPARE(everything(*m_fx), before);
 }
 
 void tst_Maintenance::compactRefusesACopyThatFailsItsCheck_data()

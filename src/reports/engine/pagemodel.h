@@ -20,6 +20,9 @@ struct PageItem
     Kind kind = Kind::Text;
     QRectF rect; // a line runs from topLeft to bottomRight
     QString text;
+    // What is printed when the text is longer than its place (ends in
+    // "..."); empty when the whole text fits. Decided once, at layout.
+    QString elided;
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;

@@ -1,6 +1,7 @@
 #include "reports/engine/reportdocument.h"
 
 #include "data/dates.h"
+#include "reports/engine/reportrender.h"
 #include "reports/engine/selectionformula.h"
 
 #include <QDir>
@@ -13,11 +14,11 @@ namespace Report {
 
 namespace {
 
-// Up to this many records are read at once when the report runs, so an
-// ordinary report shows the data exactly as it stood then. Longer reports
-// read their rows in chunks as their pages are laid out.
-constexpr size_t ReadAllLimit = 2000;
+// Records read at once after the first page's worth.
 constexpr size_t ChunkSize = 500;
+// Pages between two saved points of the layout: going back lays out at
+// most this many pages again.
+constexpr int CheckpointEvery = 8;
 
 using ReportData::Value;
 
@@ -57,6 +58,25 @@ struct ReportDocument::Piece
     Format format = Format::Auto;
 };
 
+struct ReportDocument::State
+{
+    size_t chunkFirst = 0, chunkKeys = 0, chunkPos = 0;
+    std::vector<Row> chunk;
+    std::vector<std::vector<Accumulator>> acc;
+    int closed = 0;
+    Page current;
+    qreal y = 0, bodyTop = 0;
+    bool started = false, done = false, breakPending = false, hasPrev = false;
+    int openLevels = 0, labelIndex = 0;
+    Row prev;
+};
+
+struct ReportDocument::Checkpoint
+{
+    int page; // the page open at this point
+    State state;
+};
+
 struct ReportDocument::Compiled
 {
     int column = -1;
@@ -88,7 +108,7 @@ QStringList Page::allTexts() const
 }
 
 ReportDocument::ReportDocument(Request request, Definition def)
-    : m_request(std::move(request)), m_def(std::move(def))
+    : m_request(std::move(request)), m_def(std::move(def)), m_fitter(std::make_unique<TextFitter>())
 {
 }
 
@@ -113,23 +133,45 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     }
 
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
-    Database db = ReportData::openForReport(request.dataFile, request.password);
-    const ReportData::QueryParts &q = doc->m_def.query;
     try {
-        doc->m_keys =
-            ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params(), request.keepGoing);
-        if (!doc->m_def.globalsSelect.isEmpty()) {
-            ReportData::RowSet g = ReportData::fetchAll(db, doc->m_def.globalsSelect,
-                                                        doc->m_def.globalsFrom, request.keepGoing);
+        doc->m_db = std::make_unique<Database>(
+            ReportData::openForReport(request.dataFile, request.password));
+        Database &db = *doc->m_db;
+        const Definition &d = doc->m_def;
+        const ReportData::QueryParts &q = d.query;
+        doc->m_stream =
+            std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(), formula.params());
+        // About as many records as one page shows, so the first page needs one read.
+        if (d.labels) {
+            doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down));
+        } else if (d.details.present && d.details.height > 0) {
+            const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
+            doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
+        }
+        // A record that brings several rows (an invoice and its lines, a
+        // customer and their history) may fill pages alone: such reports start
+        // with one record and read more each time.
+        const bool severalRows =
+            !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
+        doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
+        if (request.wholeSelection)
+            doc->takeAllKeys();
+        else
+            doc->takeKeys(doc->m_nextChunk);
+        if (!d.globalsSelect.isEmpty()) {
+            ReportData::RowSet g =
+                ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom, request.keepGoing);
             for (size_t i = 0; i < g.columns.size(); ++i)
                 doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
         }
-        // The first rows now: they give the columns, and a short report is read whole.
-        const size_t first = doc->m_keys.size() <= ReadAllLimit ? doc->m_keys.size() : ChunkSize;
+        // The first rows now: they give the columns.
+        const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
+        doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
         const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
         ReportData::RowSet set = ReportData::fetchRows(db, q, keys, request.keepGoing);
-        doc->m_nextKey = first;
+        doc->m_chunkFirst = 0;
+        doc->m_chunkKeys = first;
         doc->takeColumns(set);
         doc->compile();
         doc->appendRows(std::move(set));
@@ -140,6 +182,43 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     // chunks, bounded by the time limit alone.
     doc->m_request.keepGoing = nullptr;
     return doc;
+}
+
+qsizetype ReportDocument::recordCount()
+{
+    try {
+        takeAllKeys();
+    } catch (const DbError &e) {
+        rethrowNamed(e, m_request.reportFile);
+    }
+    return qsizetype(m_keys.size());
+}
+
+void ReportDocument::takeAllKeys()
+{
+    while (takeKeys(100000)) {
+    }
+}
+
+bool ReportDocument::takeKeys(size_t limit)
+{
+    if (!m_stream || m_stream->atEnd())
+        return false;
+    std::vector<Value> more = m_stream->next(*m_db, int(limit), m_request.keepGoing);
+    if (more.empty())
+        return false;
+    m_keys.insert(m_keys.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+    return true;
+}
+
+void ReportDocument::loadChunk(size_t first, size_t count)
+{
+    const std::vector<Value> keys(m_keys.begin() + qsizetype(first),
+                                  m_keys.begin() + qsizetype(first + count));
+    appendRows(ReportData::fetchRows(*m_db, m_def.query, keys, m_request.keepGoing));
+    m_chunkFirst = first;
+    m_chunkKeys = count;
 }
 
 // What the report's own rules stopped names the definition file, which is
@@ -387,36 +466,131 @@ QString ReportDocument::formatValue(const Value &v, Format f) const
 const ReportDocument::Row *ReportDocument::nextRow()
 {
     while (m_chunkPos >= m_chunk.size()) {
-        if (m_nextKey >= m_keys.size())
-            return nullptr;
-        const size_t n = std::min(ChunkSize, m_keys.size() - m_nextKey);
-        const std::vector<Value> keys(m_keys.begin() + qsizetype(m_nextKey),
-                                      m_keys.begin() + qsizetype(m_nextKey + n));
-        Database db = ReportData::openForReport(m_request.dataFile, m_request.password);
+        const size_t from = m_chunkFirst + m_chunkKeys;
         try {
-            appendRows(ReportData::fetchRows(db, m_def.query, keys, m_request.keepGoing));
+            // Laying a page out again never reads past where the layout stands.
+            if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
+                return nullptr;
+            loadChunk(from, std::min(m_nextChunk, m_keys.size() - from));
         } catch (const DbError &e) {
             rethrowNamed(e, m_request.reportFile);
         }
-        m_nextKey += n;
+        if (!m_replaying)
+            m_nextChunk = std::min(ChunkSize, m_nextChunk * 4);
     }
     return &m_chunk[m_chunkPos++];
 }
 
 // --------------------------------------------------------------- layout
 
+ReportDocument::State ReportDocument::save(bool withChunk)
+{
+    State s;
+    s.chunkFirst = m_chunkFirst;
+    s.chunkKeys = m_chunkKeys;
+    s.chunkPos = m_chunkPos;
+    if (withChunk)
+        s.chunk = std::move(m_chunk);
+    s.acc = m_acc;
+    s.closed = m_closed;
+    s.current = m_current;
+    s.y = m_y;
+    s.bodyTop = m_bodyTop;
+    s.started = m_started;
+    s.done = m_done;
+    s.breakPending = m_breakPending;
+    s.hasPrev = m_hasPrev;
+    s.openLevels = m_openLevels;
+    s.labelIndex = m_labelIndex;
+    s.prev = m_prev;
+    return s;
+}
+
+void ReportDocument::restore(State &&s)
+{
+    if (!s.chunk.empty() || s.chunkKeys == 0) {
+        m_chunk = std::move(s.chunk);
+        m_chunkFirst = s.chunkFirst;
+        m_chunkKeys = s.chunkKeys;
+    } else {
+        loadChunk(s.chunkFirst, s.chunkKeys);
+    }
+    m_chunkPos = s.chunkPos;
+    m_acc = std::move(s.acc);
+    m_closed = s.closed;
+    m_current = std::move(s.current);
+    m_y = s.y;
+    m_bodyTop = s.bodyTop;
+    m_started = s.started;
+    m_done = s.done;
+    m_breakPending = s.breakPending;
+    m_hasPrev = s.hasPrev;
+    m_openLevels = s.openLevels;
+    m_labelIndex = s.labelIndex;
+    m_prev = std::move(s.prev);
+    // Between two records the repeated headers show the last record.
+    m_context = m_hasPrev ? &m_prev : nullptr;
+}
+
+void ReportDocument::layOutAgain(int index)
+{
+    auto at = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), index,
+                               [](int i, const Checkpoint &c) { return i < c.page; });
+    if (at == m_checkpoints.begin())
+        return;
+    --at;
+    State whereWeAre = save(true);
+    State from = at->state;
+    m_replaying = true;
+    try {
+        try {
+            restore(std::move(from));
+        } catch (const DbError &e) {
+            rethrowNamed(e, m_request.reportFile);
+        }
+        while (m_closed <= index && !m_done)
+            step();
+    } catch (...) {
+        m_replaying = false;
+        restore(std::move(whereWeAre));
+        throw;
+    }
+    m_replaying = false;
+    restore(std::move(whereWeAre));
+}
+
 const Page *ReportDocument::page(int index)
 {
-    while (int(m_pages.size()) <= index && !m_done)
-        step();
-    return index >= 0 && index < int(m_pages.size()) ? &m_pages[size_t(index)] : nullptr;
+    if (index < 0)
+        return nullptr;
+    auto kept = m_kept.find(index);
+    if (kept == m_kept.end()) {
+        if (index < m_closed) {
+            layOutAgain(index);
+        } else {
+            while (m_closed <= index && !m_done) {
+                if (m_checkpoints.empty() ||
+                    m_closed >= m_checkpoints.back().page + CheckpointEvery)
+                    m_checkpoints.push_back({m_closed, save(false)});
+                step();
+            }
+        }
+        kept = m_kept.find(index);
+        if (kept == m_kept.end())
+            return nullptr;
+    }
+    if (m_recent.empty() || m_recent.back() != index) {
+        m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), index), m_recent.end());
+        m_recent.push_back(index);
+    }
+    return &kept->second;
 }
 
 int ReportDocument::pageCount()
 {
     while (!m_done)
-        step();
-    return int(m_pages.size());
+        page(m_closed);
+    return m_closed;
 }
 
 qreal ReportDocument::bodyBottom() const
@@ -569,7 +743,7 @@ void ReportDocument::accumulate(const Row &row, int level)
 void ReportDocument::openPage()
 {
     m_current = Page();
-    m_current.number = int(m_pages.size()) + 1;
+    m_current.number = m_closed + 1;
     m_current.size = m_def.pageSize;
     m_y = m_def.margins.top();
     if (m_def.pageHeader.present) {
@@ -595,8 +769,15 @@ void ReportDocument::closePage()
         emitItems(m_def.pageFooter, QStringLiteral("pageFooter"),
                   QPointF(m_def.margins.left(), bodyBottom()), m_context);
     }
-    m_pages.push_back(std::move(m_current));
+    const int index = m_closed++;
+    m_kept.insert_or_assign(index, std::move(m_current));
     m_current = Page();
+    m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), index), m_recent.end());
+    m_recent.push_back(index);
+    while (int(m_recent.size()) > KeptPages) {
+        m_kept.erase(m_recent.front());
+        m_recent.pop_front();
+    }
 }
 
 void ReportDocument::newPage()
@@ -641,6 +822,8 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
             break;
         default:
             p.text = itemText(item, c, row);
+            if (!p.wrap)
+                p.elided = m_fitter->elided(p.text, p.font, p.rect.width());
             break;
         }
         m_current.items.push_back(std::move(p));

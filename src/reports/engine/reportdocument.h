@@ -1,17 +1,25 @@
 #pragma once
 
+#include "data/reportdata.h"
 #include "reports/engine/pagemodel.h"
 #include "reports/engine/reportdefinition.h"
 
 #include <QDate>
 #include <QHash>
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
-// One produced report: its definition, the records the selection chose
-// when it ran, and its pages, laid out as far as someone has asked for.
+// One produced report: its definition, the records the selection chose,
+// and its pages, laid out as far as someone has asked for. Only the last
+// few pages asked for are kept; an earlier one is laid out again from the
+// nearest saved point of the layout, so memory stays flat however long the
+// report is.
 namespace Report {
+
+class TextFitter;
 
 struct Request
 {
@@ -21,6 +29,11 @@ struct Request
     QString formula;
     QString title;
     QDate today = QDate::currentDate(); // aging and the printed date run from here
+    // Read the whole selection when the report runs, for a caller that
+    // changes the selected records right after (marking them printed);
+    // otherwise the keys are read a page's worth at a time as pages are laid
+    // out.
+    bool wholeSelection = false;
     // Asked now and then while produce() reads the data; false cancels the
     // report (DbError Cancelled).
     ReportData::KeepGoing keepGoing;
@@ -39,16 +52,20 @@ public:
     const Definition &definition() const { return m_def; }
     const QString &title() const { return m_request.title; }
     QSizeF pageSize() const { return m_def.pageSize; }
-    // How many records the selection chose.
-    qsizetype recordCount() const { return qsizetype(m_keys.size()); }
+    // How many records the selection chose (reads the rest of it).
+    qsizetype recordCount();
 
     // The page at a 0-based index, laid out on demand; nullptr past the
-    // last page. May throw DbError when reading more rows fails.
+    // last page. The page stays valid until KeptPages other pages have been
+    // asked for. May throw DbError when reading more rows fails.
     const Page *page(int index);
-    // Lays out every page.
+    // Lays out every page (keeping only the last few); the number of pages.
     int pageCount();
-    int pagesLaidOut() const { return int(m_pages.size()); }
+    // Pages laid out so far (all of them once isComplete()).
+    int pagesLaidOut() const { return m_closed; }
     bool isComplete() const { return m_done; }
+
+    static constexpr int KeptPages = 12;
 
 private:
     using Row = std::vector<ReportData::Value>;
@@ -80,6 +97,14 @@ private:
     Format columnFormat(int column) const;
     QString formatValue(const ReportData::Value &v, Format f) const;
 
+    struct State; // where the layout stands between two records
+    struct Checkpoint;
+    State save(bool withChunk);
+    void restore(State &&state);
+    void layOutAgain(int index);
+    bool takeKeys(size_t limit);
+    void takeAllKeys();
+    void loadChunk(size_t first, size_t count);
     const Row *nextRow();
     void step();
     void finish();
@@ -98,9 +123,14 @@ private:
     Request m_request;
     Definition m_def;
 
-    // The selection and the rows read so far.
+    // The one connection the report reads through, the selection's keys
+    // taken so far and the rows of the records being laid out.
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ReportData::KeyStream> m_stream;
     std::vector<ReportData::Value> m_keys;
-    size_t m_nextKey = 0;
+    size_t m_pageKeys = 50;  // about a page's worth of records
+    size_t m_nextChunk = 50; // records the next read takes
+    size_t m_chunkFirst = 0, m_chunkKeys = 0;
     std::vector<Row> m_chunk;
     size_t m_chunkPos = 0;
     std::vector<ReportData::Column> m_columns;
@@ -115,8 +145,16 @@ private:
     std::vector<Aggregate> m_aggregates;
     std::vector<std::vector<Accumulator>> m_acc; // [scope][aggregate]; last scope = whole report
 
+    // The pages kept, the order they were asked for, and saved points of
+    // the layout to lay an earlier page out again from.
+    std::map<int, Page> m_kept;
+    std::deque<int> m_recent;
+    std::vector<Checkpoint> m_checkpoints;
+    bool m_replaying = false;
+    std::unique_ptr<TextFitter> m_fitter;
+
     // Layout state.
-    std::vector<Page> m_pages;
+    int m_closed = 0; // pages finished
     Page m_current;
     qreal m_y = 0;
     qreal m_bodyTop = 0;

@@ -22,12 +22,42 @@ QFont qfont(const Font &f, QPaintDevice *device)
     font.setBold(f.bold);
     font.setItalic(f.italic);
     font.setStyleHint(QFont::SansSerif);
-    // Measure and draw with the device's own metrics, so PDF, printer and
-    // preview break and trim texts alike.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return QFont(font, device);
 }
 
+QString fontKey(const Font &f)
+{
+    return f.family + u'|' + QString::number(f.size) + u'|' + QChar(f.bold ? u'b' : u'-') +
+           QChar(f.italic ? u'i' : u'-');
+}
+
+// Fine enough that rounding to device pixels does not change a width.
+constexpr qreal MeasureDpi = 1200;
+
 } // namespace
+
+TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
+{
+    const int dpm = qRound(MeasureDpi / 0.0254);
+    m_device.setDotsPerMeterX(dpm);
+    m_device.setDotsPerMeterY(dpm);
+}
+
+QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+{
+    if (text.isEmpty())
+        return QString();
+    const QString key = fontKey(font);
+    auto it = m_metrics.find(key);
+    if (it == m_metrics.end())
+        it = m_metrics.insert(key, QFontMetricsF(qfont(font, &m_device), &m_device));
+    const qreal px = width * MeasureDpi / 72.0;
+    // Most texts are far shorter than their place: no need to shape them.
+    if (qreal(text.size()) * it->maxWidth() <= px || it->horizontalAdvance(text) <= px)
+        return QString();
+    return it->elidedText(text, Qt::ElideRight, px);
+}
 
 void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
 {
@@ -35,9 +65,22 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
     const auto map = [&](const QRectF &r) {
         return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     };
+    // A page uses a handful of fonts: each is built once.
+    std::vector<std::pair<QString, QFont>> fonts;
+    size_t current = size_t(-1);
+    const auto fontFor = [&](const Font &f) {
+        const QString key = fontKey(f);
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            if (fonts[i].first == key)
+                return i;
+        }
+        fonts.emplace_back(key, qfont(f, painter.device()));
+        return fonts.size() - 1;
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(Qt::black);
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Line: {
@@ -60,19 +103,18 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
-            const QFont font = qfont(item.font, painter.device());
-            painter.setFont(font);
+            const size_t font = fontFor(item.font);
+            if (font != current) {
+                painter.setFont(fonts[font].second);
+                current = font;
+            }
             painter.setPen(Qt::black);
             const QRectF r = map(item.rect);
-            if (item.wrap) {
+            if (item.wrap)
                 painter.drawText(r, int(item.align) | Qt::TextWordWrap, item.text);
-            } else {
-                // A text longer than its place ends in "..." rather than
-                // running into its neighbour.
-                const QFontMetricsF fm(font, painter.device());
-                painter.drawText(r, int(item.align) | Qt::TextSingleLine,
-                                 fm.elidedText(item.text, Qt::ElideRight, r.width()));
-            }
+            else
+                painter.drawText(r, int(item.align) | Qt::TextSingleLine | Qt::TextDontClip,
+                                 item.elided.isEmpty() ? item.text : item.elided);
             break;
         }
         }
@@ -94,13 +136,14 @@ QImage renderPage(const Page &page, qreal dpi)
     return image;
 }
 
-void exportPdf(ReportDocument &doc, const QString &path)
+bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &progress)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.")
                               .arg(shown, file.errorString()));
+    bool stopped = false;
     {
         QPdfWriter writer(&file);
         writer.setResolution(600);
@@ -119,15 +162,25 @@ void exportPdf(ReportDocument &doc, const QString &path)
             if (i > 0)
                 writer.newPage();
             paintPage(painter, *page, dpi, dpi);
+            if (progress && !progress(i + 1)) {
+                stopped = true;
+                break;
+            }
         }
         painter.end();
+    }
+    if (stopped) {
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit())
         throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.")
                               .arg(shown, file.errorString()));
+    return true;
 }
 
-bool printDocument(ReportDocument &doc, QPrinter &printer, int fromPage, int toPage)
+bool printDocument(ReportDocument &doc, QPrinter &printer, int fromPage, int toPage,
+                   const PageProgress &progress)
 {
     printer.setFullPage(true);
     printer.setDocName(doc.title());
@@ -144,6 +197,12 @@ bool printDocument(ReportDocument &doc, QPrinter &printer, int fromPage, int toP
         if (i > first)
             printer.newPage();
         paintPage(painter, *page, dpiX, dpiY);
+        if (progress && !progress(i - first + 1)) {
+            // Nothing of a stopped job reaches the printer.
+            printer.abort();
+            painter.end();
+            return false;
+        }
     }
     return painter.end();
 }

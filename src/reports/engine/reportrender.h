@@ -2,7 +2,12 @@
 
 #include "reports/engine/pagemodel.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
+
+#include <functional>
 
 class QPainter;
 class QPrinter;
@@ -11,6 +16,25 @@ namespace Report {
 
 class ReportDocument;
 
+// Measures texts for the layout, once per distinct font: the text a
+// single-line item prints when it is longer than its place. Widths are
+// taken from the font's unhinted outlines at a fine resolution, so the
+// preview, the PDF and the printer trim a text alike.
+class TextFitter
+{
+public:
+    TextFitter();
+    // The text cut to end in "..." within `width` points; empty when it fits.
+    QString elided(const QString &text, const Font &font, qreal width);
+
+private:
+    QImage m_device;
+    QHash<QString, QFontMetricsF> m_metrics;
+};
+
+// Told the number of pages done after each page; returns false to stop.
+using PageProgress = std::function<bool(int pagesDone)>;
+
 // Paints one laid-out page on a device whose resolution is dpiX x dpiY,
 // the page's top left corner at the painter's origin.
 void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY);
@@ -18,12 +42,16 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY);
 // The page as a picture at the given resolution (the preview's zoom).
 QImage renderPage(const Page &page, qreal dpi);
 
-// Writes every page to a PDF file. The file appears under its name only
-// when it was written whole; throws ReportError when it cannot be.
-void exportPdf(ReportDocument &doc, const QString &path);
+// Writes every page to a PDF file, laying out, painting and letting go of
+// one page at a time. The file appears under its name only when it was
+// written whole: false (and nothing written) when `progress` stopped it;
+// throws ReportError when it cannot be written.
+bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &progress = {});
 
 // Prints pages fromPage..toPage (1-based, 0 for all) on a printer the
-// caller has set up; false when the printer could not be started.
-bool printDocument(ReportDocument &doc, QPrinter &printer, int fromPage = 0, int toPage = 0);
+// caller has set up; false when the printer could not be started or
+// `progress` stopped it (the job is then aborted, so nothing is printed).
+bool printDocument(ReportDocument &doc, QPrinter &printer, int fromPage = 0, int toPage = 0,
+                   const PageProgress &progress = {});
 
 } // namespace Report

@@ -7,8 +7,10 @@
 #include "reports/reportfixture.h"
 #include "support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 using Report::ReportDocument;
 
@@ -71,6 +73,10 @@ private Q_SLOTS:
     void everyReportMakesAPdf();
     void selectionIsTakenWhenTheReportRuns();
     void pdfIsNotLeftHalfWritten();
+    void longReportStreamsInOrder_data();
+    void longReportStreamsInOrder();
+    void stoppedPdfLeavesTheTarget_data();
+    void stoppedPdfLeavesTheTarget();
 
 private:
     std::shared_ptr<ReportDocument> run(const QString &file, const QString &formula);
@@ -557,6 +563,115 @@ void tst_ReportEngine::pdfIsNotLeftHalfWritten()
         QVERIFY(e.message().contains(QStringLiteral("ar.pdf")));
     }
     QVERIFY(!QFile::exists(path));
+}
+
+void tst_ReportEngine::longReportStreamsInOrder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("column"); // one text per record, in report order
+    QTest::newRow("aging: by customer and date") << "ar.rpt"
+                                                 << "{ARINVOICE.Paid} = No"
+                                                 << "CustInv";
+    QTest::newRow("sales: by date, some without one")
+        << "Sales Report.rpt" << QString() << "CustInv";
+    QTest::newRow("invoices: one per page")
+        << "invoice.rpt"
+        << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
+        << "CustInv";
+}
+
+void tst_ReportEngine::longReportStreamsInOrder()
+{
+    // Far more records than one read takes, many with the same customer and
+    // date, some without a date (which sorts first), so each read has to
+    // continue exactly after the last record of the one before.
+    QFETCH(QString, file);
+    QFETCH(QString, formula);
+    QFETCH(QString, column);
+    {
+        Database db = m_fx->db();
+        Transaction tx(db);
+        for (int n = 3000; n < 6000; ++n) {
+            const QString date =
+                n % 97 == 0 ? QString() : QStringLiteral("2024-0%1-1%2").arg(1 + n % 3).arg(n % 2);
+            db.insertRecord(QStringLiteral("ARINVOICE"),
+                            {{QStringLiteral("CustInv"), 10000 - n},
+                             {QStringLiteral("CustID"), n % 5 ? "BOS-3" : "ACM-1"},
+                             {QStringLiteral("InvDate"), date.isEmpty() ? SqlValue() : date},
+                             {QStringLiteral("Total"), "1"}});
+        }
+        tx.commit();
+    }
+    auto streamed = run(file, formula);
+    QVERIFY(streamed);
+    const Report::Page *first = streamed->page(0);
+    QVERIFY(first);
+    const QStringList firstTexts = first->allTexts();
+    QVERIFY(!streamed->isComplete());
+
+    // The same report with its selection read whole at once, as before.
+    Report::Request whole;
+    whole.reportFile = reportsDir() + file;
+    whole.dataFile = ProgramDir::databasePath();
+    whole.password = QStringLiteral("pelkar2957");
+    whole.formula = formula;
+    whole.title = file;
+    whole.today = ReportFixture::today();
+    whole.wholeSelection = true;
+    auto reference = ReportDocument::produce(whole);
+    QCOMPARE(streamed->pageCount(), reference->pageCount());
+    QVERIFY(streamed->pageCount() > 3 * ReportDocument::KeptPages);
+    QStringList got, expected;
+    for (int i = 0; i < reference->pageCount(); ++i) {
+        got += streamed->page(i)->texts(column);
+        expected += reference->page(i)->texts(column);
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size()); // no record twice
+
+    // Long gone from the pages kept, the first page is laid out again alike,
+    // and so is one in the middle, going backwards.
+    QCOMPARE(streamed->page(0)->allTexts(), firstTexts);
+    const int middle = streamed->pageCount() / 2;
+    QCOMPARE(streamed->page(middle)->allTexts(), reference->page(middle)->allTexts());
+    QCOMPARE(streamed->page(middle - 1)->allTexts(), reference->page(middle - 1)->allTexts());
+}
+
+void tst_ReportEngine::stoppedPdfLeavesTheTarget_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a file of that name stays as it was") << true;
+    QTest::newRow("no file is made") << false;
+}
+
+void tst_ReportEngine::stoppedPdfLeavesTheTarget()
+{
+    QFETCH(bool, existing);
+    auto doc = run(QStringLiteral("invoice.rpt"), QStringLiteral("{ARINVOICE.Printed}= No"));
+    QVERIFY(doc);
+    const QString path = m_fx->dir() + QStringLiteral("/invoices.pdf");
+    if (existing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an earlier export");
+    }
+    QList<int> told;
+    const bool written = Report::exportPdf(*doc, path, [&](int done) {
+        told << done;
+        return done < 2; // Cancel after the second page
+    });
+    QVERIFY(!written);
+    QCOMPARE(told, (QList<int>{1, 2}));
+    if (existing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("an earlier export"));
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(QDir(m_fx->dir()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+             existing ? QStringList{"invoices.pdf"} : QStringList());
 }
 
 QTEST_MAIN(tst_ReportEngine)

@@ -1,0 +1,342 @@
+// Years of invoices: a file made by quorvo-demo (100,000 or 1,000,000
+// invoices), named with --data=FILE. The file is copied first and never
+// written. Each measurement of the program runs beside the minimal SQL that
+// does the same work, in the same run:
+//   first_page/REPORT       produce a report and lay out its first page
+//   first_page_sql/REPORT   the one SELECT that reads that page's rows
+//   ar_pdf/whole            the whole aging report to PDF (peak memory growth)
+//   ar_pdf/layout_only      laying out every page of it, no painting
+//   compact/program         Compact (copy, check, flush, rename)
+//   compact/vacuum_into     VACUUM INTO of the same file
+//   delete_all/program      Delete All paid invoices
+//   delete_all/sql          the statements it runs, in one transaction
+//   delete_all/plain_delete the three DELETEs alone (row by row index updates)
+//
+//   bench_scale --data=/work/data/demo-1m.mdb --benchmark_filter=first_page
+#include "data/database.h"
+#include "data/maintenancestore.h"
+#include "data/programdir.h"
+#include "reports/engine/reportdefinition.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportrender.h"
+#include "reports/engine/selectionformula.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+QString g_source;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench-scale-XXXXXX"));
+    return dir;
+}
+
+// A copy of the demo file brought up to the program's indexes once: what
+// the reports read.
+QString readCopy()
+{
+    return workDir().filePath(QStringLiteral("read.mdb"));
+}
+
+// The program directory of Compact and Delete All, refilled from readCopy.
+QString programDir()
+{
+    return workDir().filePath(QStringLiteral("program"));
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+        std::fprintf(stderr, "bench_scale: cannot copy %s to %s\n", qPrintable(from),
+                     qPrintable(to));
+        std::exit(1);
+    }
+}
+
+QString reportFile(const char *name)
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../bin/Reports/") + QString::fromUtf8(name));
+}
+
+Report::Request request(const char *file, const std::string &formula)
+{
+    Report::Request r;
+    r.reportFile = reportFile(file);
+    r.dataFile = readCopy();
+    r.password = DatabaseFile::password();
+    r.formula = QString::fromStdString(formula);
+    r.title = QStringLiteral("Benchmark");
+    r.wholeSelection = std::strcmp(file, "invoice.rpt") == 0; // as Print All Invoices runs it
+    return r;
+}
+
+qint64 memoryKb(const char *field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ':';
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size()));
+    }
+    return 0;
+}
+
+// Starts the peak (VmHWM) again from the present size.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct ReportCase
+{
+    const char *name;
+    const char *file;
+    std::string formula; // "%1": the first customer's ID
+};
+
+std::vector<ReportCase> reportCases = {
+    {"ar", "ar.rpt", "{ARINVOICE.Paid} = No"},
+    {"statement", "Customer Statement.rpt", "{ARInvoice.Paid} = No"},
+    {"sales", "Sales Report.rpt", ""},
+    {"sales_tax", "Sales Tax.rpt", ""},
+    {"print_all_invoices", "invoice.rpt", "{ARINVOICE.Printed}= No"},
+    {"one_invoice", "invoice2.rpt", "{ARINVOICE.CustInv}=500"},
+    {"customer_list", "custlist.rpt", ""},
+    {"mailing_labels", "maillist.rpt", ""},
+    {"inventory_list", "invlist.rpt", ""},
+    {"customer_history_one", "Customer History.rpt", "{Customer.CustID}='%1'"},
+    {"customer_history_all", "Customer History.rpt", ""},
+};
+
+// The rows the first page shows: its detail bands.
+int rowsOnFirstPage(const ReportCase &c)
+{
+    auto doc = Report::ReportDocument::produce(request(c.file, c.formula));
+    const Report::Page *page = doc->page(0);
+    const int perRow = std::max<int>(1, int(doc->definition().details.items.size()));
+    int items = 0;
+    for (const Report::PageItem &i : page->items)
+        items += i.band == u"details";
+    return std::max(1, items / perRow);
+}
+
+// The single SELECT that reads the first page's rows in report order.
+QString firstPageSql(const ReportCase &c, Params &params, int rows)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
+    const SelectionFormula f = SelectionFormula::parse(QString::fromStdString(c.formula));
+    params = f.params();
+    QStringList where;
+    if (!def.query.where.trimmed().isEmpty())
+        where << u'(' + def.query.where + u')';
+    if (!f.sqlWhere().trimmed().isEmpty())
+        where << u'(' + f.sqlWhere() + u')';
+    QStringList order;
+    if (!def.query.orderBy.trimmed().isEmpty())
+        order << def.query.orderBy;
+    order << def.query.key;
+    if (!def.query.detailOrder.trimmed().isEmpty())
+        order << def.query.detailOrder;
+    return QStringLiteral("SELECT ") + def.query.select + QStringLiteral(" FROM ") +
+           def.query.from +
+           (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(u" AND ")) +
+           QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT ") +
+           QString::number(rows);
+}
+
+void bindAll(sqlite3_stmt *st, const Params &params)
+{
+    for (size_t i = 0; i < params.size(); ++i) {
+        const auto &v = params[i].get();
+        const int slot = int(i) + 1;
+        if (const auto *n = std::get_if<qint64>(&v))
+            sqlite3_bind_int64(st, slot, *n);
+        else if (const auto *d = std::get_if<double>(&v))
+            sqlite3_bind_double(st, slot, *d);
+        else if (const auto *s = std::get_if<QString>(&v))
+            sqlite3_bind_text(st, slot, s->toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(st, slot);
+    }
+}
+
+void registerReports()
+{
+    {
+        Database db = Database::open(readCopy(), DatabaseFile::password());
+        Query q = db.query(QStringLiteral("SELECT MIN(CustID) FROM Customer"));
+        const QString first = q.next() ? q.text(0) : QString();
+        for (ReportCase &c : reportCases) {
+            const auto at = c.formula.find("%1");
+            if (at != std::string::npos)
+                c.formula.replace(at, 2, first.toStdString());
+        }
+    }
+    for (const ReportCase &c : reportCases) {
+        const int rows = rowsOnFirstPage(c);
+        benchmark::RegisterBenchmark((std::string("first_page/") + c.name).c_str(),
+                                     [c](benchmark::State &state) {
+                                         int pages = 0;
+                                         for (auto _ : state) {
+                                             auto doc = Report::ReportDocument::produce(
+                                                 request(c.file, c.formula));
+                                             pages = doc->page(0) ? 1 : 0;
+                                         }
+                                         benchmark::DoNotOptimize(pages);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        Params params;
+        const QString sql = firstPageSql(c, params, rows);
+        benchmark::RegisterBenchmark(
+            (std::string("first_page_sql/") + c.name).c_str(),
+            [sql, params, rows](benchmark::State &state) {
+                Database db = Database::open(readCopy(), DatabaseFile::password());
+                const QByteArray text = sql.toUtf8();
+                qint64 read = 0;
+                for (auto _ : state) {
+                    sqlite3_stmt *st = nullptr;
+                    sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
+                    bindAll(st, params);
+                    while (sqlite3_step(st) == SQLITE_ROW) {
+                        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+                            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                        ++read;
+                    }
+                    sqlite3_finalize(st);
+                }
+                state.counters["rows"] = double(rows);
+            })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+void arPdf(benchmark::State &state, bool paint)
+{
+    const QString out = workDir().filePath(QStringLiteral("ar.pdf"));
+    int pages = 0;
+    double growthMb = 0;
+    for (auto _ : state) {
+        const qint64 before = memoryKb("VmRSS");
+        resetPeak();
+        auto doc = Report::ReportDocument::produce(request("ar.rpt", "{ARINVOICE.Paid} = No"));
+        if (paint)
+            Report::exportPdf(*doc, out);
+        pages = doc->pageCount();
+        growthMb = std::max(growthMb, double(memoryKb("VmHWM") - before) / 1024.0);
+    }
+    state.counters["pages"] = pages;
+    state.counters["peak_growth_MB"] = growthMb;
+}
+
+void compactProgram(benchmark::State &state)
+{
+    for (auto _ : state)
+        MaintenanceStore::compact();
+}
+
+void vacuumInto(benchmark::State &state)
+{
+    const QString target = programDir() + QStringLiteral("/vacuum.mdb");
+    for (auto _ : state) {
+        {
+            Database db = Database::open(ProgramDir::databasePath(), DatabaseFile::password());
+            db.execute(QStringLiteral("VACUUM INTO ?"), {target});
+        }
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+    }
+}
+
+void refillProgramFile(benchmark::State &state)
+{
+    state.PauseTiming();
+    copyFile(readCopy(), ProgramDir::databasePath());
+    state.ResumeTiming();
+}
+
+void deleteAllProgram(benchmark::State &state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        refillProgramFile(state);
+        rows = MaintenanceStore::deleteAllPaid().total();
+    }
+    state.counters["rows"] = rows;
+}
+
+void deleteAllSql(benchmark::State &state, bool plain)
+{
+    for (auto _ : state) {
+        refillProgramFile(state);
+        Database db = Database::open(ProgramDir::databasePath(), DatabaseFile::password());
+        Transaction tx(db);
+        if (plain) {
+            db.execute(QStringLiteral("DELETE FROM ARINVOICE WHERE Paid=TRUE"));
+            db.execute(QStringLiteral("DELETE FROM ARINVDETAIL WHERE Paid=TRUE"));
+            db.execute(QStringLiteral("DELETE FROM AmountPaid WHERE Paid=TRUE"));
+        } else {
+            const auto plan = MaintenanceStore::deleteAllPaidStatements(db);
+            for (const QStringList *part : {&plan.before, &plan.deletes, &plan.after}) {
+                for (const QString &sql : *part)
+                    db.execute(sql);
+            }
+        }
+        tx.commit();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // fonts for laying out and painting text
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0)
+            g_source = QString::fromLocal8Bit(argv[i] + 7);
+    }
+    if (g_source.isEmpty() || !QFile::exists(g_source)) {
+        std::fprintf(stderr, "bench_scale: name a file made by quorvo-demo with --data=FILE\n");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    copyFile(g_source, readCopy());
+    Database::open(readCopy(), DatabaseFile::password()); // takes the report indexes once
+    QDir().mkpath(programDir());
+    ProgramDir::setPath(programDir());
+    copyFile(readCopy(), ProgramDir::databasePath());
+
+    registerReports();
+    benchmark::RegisterBenchmark("ar_pdf/whole", arPdf, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compact/program", compactProgram)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("compact/vacuum_into", vacuumInto)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("delete_all/program", deleteAllProgram)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("delete_all/sql", deleteAllSql, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("delete_all/plain_delete", deleteAllSql, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -363,13 +363,17 @@ void Database::installBusyHandler()
 void Database::restoreProgressHandler()
 {
     sqlite3_progress_handler(
-        m_db, 1000, [](void *self) { return static_cast<Waits *>(self)->expired ? 1 : 0; },
+        m_db, 1000,
+        [](void *self) {
+            const auto *w = static_cast<Waits *>(self);
+            return w->pinned && w->expired ? 1 : 0;
+        },
         m_waits.get());
 }
 
 bool Database::waitExpired() const
 {
-    return m_waits && m_waits->expired;
+    return m_waits && m_waits->pinned && m_waits->expired;
 }
 
 Database::~Database()
@@ -710,8 +714,10 @@ Transaction::Transaction(Database &db) : m_db(db)
     try {
         m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (...) {
-        if (m_db.m_waits)
+        if (m_db.m_waits) {
             m_db.m_waits->pinned = false;
+            m_db.m_waits->expired = false;
+        }
         throw;
     }
     m_open = true;

@@ -301,11 +301,16 @@ QDate Query::date(int column) const
 struct Database::Waits
 {
     QElapsedTimer clock;
-    qint64 deadline = 0; // on the clock, in milliseconds
-    bool pinned = false; // a transaction holds the deadline
+    qint64 deadline = 0;  // on the clock, in milliseconds
+    bool pinned = false;  // a transaction holds the deadline
+    bool expired = false; // the transaction's deadline passed in a wait
     int limitMs = 5000;
 
-    void start() { deadline = clock.elapsed() + limitMs; }
+    void start()
+    {
+        deadline = clock.elapsed() + limitMs;
+        expired = false;
+    }
 
     static int handler(void *self, int count)
     {
@@ -313,8 +318,13 @@ struct Database::Waits
         if (count == 0 && !w->pinned)
             w->start();
         const qint64 left = w->deadline - w->clock.elapsed();
-        if (left <= 0)
+        if (left <= 0) {
+            // A write that overflows its cache goes on without the lock
+            // when a wait fails; the transaction is stopped at the next
+            // step instead of working on towards a commit that must fail.
+            w->expired = w->pinned;
             return 0;
+        }
         static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
         const int step = count < int(std::size(steps)) ? steps[count] : 100;
         sqlite3_sleep(int(std::min<qint64>(step, left)));
@@ -347,6 +357,23 @@ void Database::installBusyHandler()
     m_waits->clock.start();
     m_waits->limitMs = busyTimeoutMs();
     sqlite3_busy_handler(m_db, &Waits::handler, m_waits.get());
+    restoreProgressHandler();
+}
+
+void Database::restoreProgressHandler()
+{
+    sqlite3_progress_handler(
+        m_db, 1000,
+        [](void *self) {
+            const auto *w = static_cast<Waits *>(self);
+            return w->pinned && w->expired ? 1 : 0;
+        },
+        m_waits.get());
+}
+
+bool Database::waitExpired() const
+{
+    return m_waits && m_waits->pinned && m_waits->expired;
 }
 
 Database::~Database()
@@ -528,6 +555,8 @@ void Database::fail(int rc, const QString &context) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
     auto kind = kindOf(rc);
+    if ((rc & 0xff) == SQLITE_INTERRUPT && waitExpired())
+        kind = DbError::Kind::Busy;
     // Another copy compacted the file while this one waited for it: the
     // handle now points at the old file, which is not read-only at all.
     if (extended == SQLITE_READONLY_DBMOVED) {
@@ -703,8 +732,10 @@ Transaction::Transaction(Database &db) : m_db(db)
     try {
         m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     } catch (...) {
-        if (m_db.m_waits)
+        if (m_db.m_waits) {
             m_db.m_waits->pinned = false;
+            m_db.m_waits->expired = false;
+        }
         throw;
     }
     m_open = true;
@@ -712,10 +743,13 @@ Transaction::Transaction(Database &db) : m_db(db)
 
 Transaction::~Transaction()
 {
+    // Before the rollback, which must not be stopped as the work was.
+    if (m_db.m_waits) {
+        m_db.m_waits->pinned = false;
+        m_db.m_waits->expired = false;
+    }
     if (m_open && m_db.m_db)
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (m_db.m_waits)
-        m_db.m_waits->pinned = false;
 }
 
 void Transaction::commit()
@@ -725,6 +759,8 @@ void Transaction::commit()
     } catch (...) {
         // A refused COMMIT leaves the transaction open; undo it so nothing
         // half-done can be committed later by accident.
+        if (m_db.m_waits)
+            m_db.m_waits->expired = false;
         if (sqlite3_get_autocommit(m_db.m_db) == 0)
             sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_open = false;
@@ -757,12 +793,17 @@ StatementWatch::StatementWatch(Database &db, KeepGoing keepGoing, qint64 limitMs
 
 StatementWatch::~StatementWatch()
 {
-    sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
+    if (m_db.m_waits)
+        m_db.restoreProgressHandler();
+    else
+        sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
 }
 
 int StatementWatch::onProgress(void *self)
 {
     auto *w = static_cast<StatementWatch *>(self);
+    if (w->m_db.waitExpired())
+        return 1;
     const qint64 now = monotonicMs();
     if (w->m_limitMs > 0 && now - w->m_started > w->m_limitMs) {
         w->m_timedOut = true;

@@ -182,11 +182,14 @@ public:
 private:
     friend class Query;
     friend class Transaction;
+    friend class StatementWatch;
     struct Waits;
     explicit Database(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql, const Params &params);
     void close() noexcept;
     void installBusyHandler();
+    void restoreProgressHandler();
+    bool waitExpired() const;
     void checkShape();
     // What the file's first 100 bytes say: a database (or one marked as
     // ours), so a refusal means damage rather than a file never ours.

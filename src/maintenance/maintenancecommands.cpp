@@ -136,8 +136,11 @@ void mnuCheck_Click(QWidget *parent)
     const QStringList shown = result.problems.mid(0, 8);
     QString text =
         QStringLiteral("The database file is damaged. The check found:\n") + shown.join(u'\n');
+    // The check stops listing at 100 findings.
     if (result.problems.size() > shown.size())
-        text += QStringLiteral("\n(and %1 more)").arg(result.problems.size() - shown.size());
+        text += QStringLiteral("\n(and %1%2 more)")
+                    .arg(result.problems.size() >= 100 ? QStringLiteral("at least ") : QString())
+                    .arg(result.problems.size() - shown.size());
     text += QStringLiteral("\n\nReports and lists may leave records out until it is repaired. "
                            "Restore it from your latest backup, or ask for help to repair it.");
     Messages::show(text, MessageService::Icon::Critical);

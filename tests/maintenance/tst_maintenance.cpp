@@ -216,10 +216,11 @@ void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes()
         Database db = Database::open();
         Transaction tx(db);
         for (int n = 100; n < 3100; ++n) {
-            addInvoice(db, n, n % 4 != 0, "10");
-            addLine(db, n, n % 4 != 0);
-            addLine(db, n, n % 4 != 0);
-            addPayment(db, n, "10", n % 4 != 0);
+            const bool paid = n % 4 != 0;
+            auto inv = invoice(n, paid, 10);
+            addLine(addLine(inv, paid), paid)
+                .payment(Money::fromUnits(10), QDate(2024, 3, 15), paid)
+                .add(db);
         }
         tx.commit();
     }
@@ -455,9 +456,10 @@ void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
         Transaction tx(db);
         const QString longText(60, QLatin1Char('x'));
         for (int n = 100; n < 2100; ++n) {
-            addInvoice(db, n, false, "10");
+            auto inv = invoice(n, false, 10);
             for (int i = 0; i < 4; ++i)
-                addLine(db, n, false, longText);
+                addLine(inv, false, longText);
+            inv.add(db);
         }
         tx.commit();
     }

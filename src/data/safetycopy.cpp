@@ -47,8 +47,10 @@ QString outcomeText(const MaintenanceStore::BackupResult &r)
     switch (r.outcome) {
     case O::DiskFull:
         return QStringLiteral("the disk is full");
-    case O::PermissionDenied:
+    case O::FolderNotWritable:
         return QStringLiteral("the folder may not be written");
+    case O::PermissionDenied:
+        return QStringLiteral("the copy would replace the database file itself");
     case O::PathNotFound:
     case O::BadPath:
         return QStringLiteral("the folder cannot be used");

@@ -7,7 +7,9 @@ namespace CustomerStore {
 std::vector<CustomerLine> customerLines()
 {
     Database db = Database::open();
-    Query q = db.query(QStringLiteral("Select CustID, CustName From Customer"));
+    // In the order the customers were added: without the ORDER BY the
+    // engine may walk a covering name index instead and the list reorders.
+    Query q = db.query(QStringLiteral("Select CustID, CustName From Customer Order By rowid"));
     std::vector<CustomerLine> lines;
     while (q.next())
         lines.push_back({q.text(0), q.text(1)});

@@ -14,23 +14,33 @@ namespace ReportData {
 
 namespace {
 
+DbError refusedTail()
+{
+    return DbError(DbError::Kind::Refused,
+                   QStringLiteral("its query has more text after a ';' (a report runs "
+                                  "one statement)"));
+}
+
 // A prepared statement that finalizes itself.
 class Statement
 {
 public:
     Statement(Database &db, const QString &sql) : m_db(db)
     {
+        // Checked before preparing: the pieces are pasted into longer
+        // statements (paging, subqueries), where a second statement would
+        // otherwise show up as some other error or not at all. Values are
+        // bound, so no value of the user's can hold the ';'.
+        if (sql.contains(u';'))
+            throw refusedTail();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
         const int rc =
             sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, &tail);
         if (rc != SQLITE_OK)
             db.fail(rc, sql);
-        if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("its query has more text after a ';' (a report runs "
-                                         "one statement)"));
-        }
+        if (tail && !QByteArrayView(tail).trimmed().isEmpty())
+            throw refusedTail();
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;

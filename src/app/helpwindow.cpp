@@ -1,6 +1,8 @@
 #include "app/helpwindow.h"
 
+#include "forms_common/accessibility.h"
 #include "forms_common/formutils.h"
+#include "forms_common/keyboard.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -60,6 +62,9 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(bar);
     layout->addWidget(m_browser);
     resize(760, 560);
+    setAccessibleRole(this, QAccessible::Window);
+    closeOnEscape(this);
+    pressFocusedButtonOnEnter(this);
     showPage(QStringLiteral("index.html"));
 }
 

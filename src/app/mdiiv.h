@@ -34,9 +34,8 @@ public:
     QWidget *showChild(const QString &kind, const std::function<QWidget *()> &make);
     template <class Window> Window *showChild()
     {
-        return static_cast<Window *>(
-            showChild(QString::fromLatin1(Window::staticMetaObject.className()),
-                      [] { return new Window; }));
+        return static_cast<Window *>(showChild(
+            QString::fromLatin1(Window::staticMetaObject.className()), [] { return new Window; }));
     }
     // The open window of a kind, or nullptr.
     QWidget *child(const QString &kind) const;
@@ -63,6 +62,9 @@ private:
     void mnuQuorvo_Click();
     void openWebPage(const QString &address);
     void makeRoomFor(QMdiSubWindow *sub);
+    void cascade(QMdiSubWindow *sub);
+    void fitToChildWindows();
+    void addWindowKeys();
 
     QMdiArea *m_mdi = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};

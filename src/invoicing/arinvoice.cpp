@@ -4,8 +4,10 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
 #include "reports/reportcommands.h"
@@ -35,8 +37,10 @@ ARInvoice::ARInvoice(QWidget *parent) : QWidget(parent)
             &ARInvoice::combInvPartNo_Click);
     connect(ui.txtInvQty, &QLineEdit::textChanged, this, &ARInvoice::txtInvQty_Change);
     connect(ui.txtInvPrice, &QLineEdit::textChanged, this, &ARInvoice::txtInvPrice_Change);
-    connect(ui.lstInvItems, &QListWidget::itemSelectionChanged, this,
-            &ARInvoice::lstInvItems_Click);
+    // A click removes the line clicked, as it always has; Delete removes
+    // the current line. Moving with the keys only moves.
+    connect(ui.lstInvItems, &LineTable::lineClicked, this, &ARInvoice::lstInvItems_Click);
+    connect(ui.lstInvItems, &LineTable::deleteRequested, this, &ARInvoice::lstInvItems_Click);
     connect(ui.txtFrt, &QLineEdit::textChanged, this, &ARInvoice::txtFrt_Change);
     connect(ui.txtDownPay, &QLineEdit::textChanged, this, &ARInvoice::txtDownPay_Change);
     connect(ui.txtComm, &QPlainTextEdit::textChanged, this, &ARInvoice::txtComm_Change);
@@ -67,10 +71,8 @@ void ARInvoice::buildToolbar()
     for (const char *key : {"Create", "Edit", "Clear", "Print"}) {
         QAction *a = Toolbar1->addAction(QString::fromLatin1(key));
         a->setObjectName(QString::fromLatin1(key));
-        // These buttons have no tool tips.
-        if (QWidget *button = Toolbar1->widgetForAction(a))
-            button->installEventFilter(this);
     }
+    addToolbarShortcuts(this, Toolbar1);
     ui.topRow->insertWidget(0, Toolbar1);
     ui.topRow->insertSpacing(1, 24); // keeps the print box apart from the buttons
     connect(Toolbar1, &QToolBar::actionTriggered, this, &ARInvoice::Toolbar1_ButtonClick);
@@ -164,6 +166,9 @@ void ARInvoice::ShowNextInvoiceNumber()
 
 void ARInvoice::SetLineTabStops()
 {
+    ui.lstInvItems->setColumns({ui.labPartNo->text(), ui.labPartDescp->text(), ui.labQty->text(),
+                                ui.labPrice->text(), ui.labSubTotal->text()},
+                               {3, 4}, {2});
     SetTabStops(ui.lstInvItems, {60, 175, 225, 275, 300});
 }
 
@@ -297,8 +302,6 @@ void ARInvoice::txtComm_Change()
 bool ARInvoice::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ToolTip:
-        return qobject_cast<QToolButton *>(watched) != nullptr;
     case QEvent::FocusIn:
         if (auto *box = qobject_cast<QLineEdit *>(watched))
             SelectAllText(box);

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/invoicestore.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 
 #include <QSignalBlocker>
@@ -83,10 +84,7 @@ void ARInvoice::txtInvPrice_LostFocus()
 
 void ARInvoice::appendLine(const LineData &line, const QString &lineTotalText)
 {
-    const QChar tab = u'\t';
-    const QSignalBlocker blocker(ui.lstInvItems);
-    ui.lstInvItems->addItem(line.itemNo + tab + line.descp + tab + line.qty + tab + line.price +
-                            tab + lineTotalText);
+    ui.lstInvItems->addLine({line.itemNo, line.descp, line.qty, line.price, lineTotalText});
     m_lines.push_back(line);
 }
 
@@ -105,18 +103,12 @@ void ARInvoice::clearEntryRow()
 
 void ARInvoice::clearLines()
 {
-    const QSignalBlocker blocker(ui.lstInvItems);
     ui.lstInvItems->clear();
     m_lines.clear();
 }
 
-void ARInvoice::lstInvItems_Click()
+void ARInvoice::lstInvItems_Click(int row)
 {
-    // Whichever line becomes selected is removed, by mouse or arrow keys.
-    const auto selected = ui.lstInvItems->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const int row = ui.lstInvItems->row(selected.first());
     if (row < 0 || size_t(row) >= m_lines.size())
         return;
     const LineData line = m_lines[size_t(row)];
@@ -133,16 +125,10 @@ void ARInvoice::lstInvItems_Click()
             }
         } catch (const DbError &e) {
             Messages::showError(QStringLiteral("The line could not be removed."), e);
-            const QSignalBlocker blocker(ui.lstInvItems);
-            ui.lstInvItems->clearSelection();
             return;
         }
     }
-    {
-        const QSignalBlocker blocker(ui.lstInvItems);
-        delete ui.lstInvItems->takeItem(row);
-        ui.lstInvItems->clearSelection();
-    }
+    ui.lstInvItems->removeLine(row);
     m_lines.erase(m_lines.begin() + row);
     m_totals.removeLine(line.amount, m_totals.taxToRemove(line.tax, estimate), m_lines.empty());
     showTotals();

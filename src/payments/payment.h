@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QAction;
-class QListWidgetItem;
 class QToolBar;
 
 // Posts money received against one unpaid invoice at a time, by check or
@@ -30,7 +29,7 @@ private:
     void FillActiveCustomers();
     void SetPaymentTabStops();
     void combCustID_Click(int index);
-    void List2_DblClick(QListWidgetItem *item);
+    void List2_DblClick(int row);
     void Text1_LostFocus();
     void chkCredit_Click(int state);
     void Toolbar1_ButtonClick(QAction *button);

@@ -5,11 +5,13 @@
 #include "forms_common/keyboard.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,15 +20,20 @@ namespace {
 
 bool desktopHasChmViewer()
 {
+    // Asking needs xdg-mime, opening needs xdg-open; without either the
+    // program's own viewer is the only one there is.
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
+    if (xdgMime.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
         return false;
     QProcess query;
     query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
                           QStringLiteral("application/vnd.ms-htmlhelp")});
     if (!query.waitForFinished(2000))
         return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    // The viewer named must still be installed.
+    const QString desktopFile = QString::fromLocal8Bit(query.readAllStandardOutput().trimmed());
+    return !desktopFile.isEmpty() &&
+           !QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopFile).isEmpty();
 }
 
 bool (*&viewerCheck())()
@@ -47,6 +54,10 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_browser->setObjectName(QStringLiteral("txtHelp"));
     m_browser->setOpenExternalLinks(true);
     m_browser->setSearchPaths({QStringLiteral(":/help")});
+    // The viewer does not load a page's linked style sheet itself.
+    QFile css(QStringLiteral(":/help/quorvo.css"));
+    if (css.open(QIODevice::ReadOnly))
+        m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
 
     auto *bar = new QToolBar(this);
     QAction *contents = bar->addAction(QStringLiteral("Contents"));

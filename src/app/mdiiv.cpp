@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/programdir.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "reports/reportcontrol.h"
 
 #include <QAction>
@@ -182,6 +183,13 @@ void MDIIV::addWindowKeys()
         connect(action, &QAction::triggered, m_mdi, slot);
         addAction(action);
     };
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("helpForWindow"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &MDIIV::helpForActiveWindow);
+    addAction(help);
+    setHelpPageOpener([this](const QString &page) { showHelpPage(page); });
     add("closeChild", QKeySequence(Qt::CTRL | Qt::Key_F4), &QMdiArea::closeActiveSubWindow);
     add("nextChild", QKeySequence(Qt::CTRL | Qt::Key_Tab), &QMdiArea::activateNextSubWindow);
     add("previousChild", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
@@ -364,11 +372,25 @@ void MDIIV::mnuhlp1_Click()
 {
     if (HelpWindow::openWithDesktopViewer(ProgramDir::helpFilePath()))
         return;
+    showHelpPage(QStringLiteral("index.html"));
+}
+
+void MDIIV::showHelpPage(const QString &page)
+{
+    // The program's own viewer: a desktop viewer cannot be sent to one page.
     if (!m_help)
         m_help = new HelpWindow(this);
+    static_cast<HelpWindow *>(m_help.data())->showPage(page);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
+}
+
+void MDIIV::helpForActiveWindow()
+{
+    const QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    const QString page = sub ? helpPage(sub->widget()) : QString();
+    showHelpPage(page.isEmpty() ? QStringLiteral("index.html") : page);
 }
 
 void MDIIV::openWebPage(const QString &address)

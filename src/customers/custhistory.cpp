@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/historystore.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
@@ -24,6 +25,7 @@ void CustHistory::Form_Load()
     WaitCursor wait;
     SetHistoryTabStops();
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("custhistory.html"));
     setWindowTitle(QStringLiteral("Customer History"));
     FillActiveCustomers();
     SetDropDownWidth(this, ui.combCustID);

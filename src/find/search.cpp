@@ -1,6 +1,7 @@
 #include "find/search.h"
 
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyboard.h"
 #include "forms_common/linetable.h"
 
@@ -20,6 +21,7 @@ void Search::Form_Load()
 {
     applyStandardWindow(this, false);
     closeOnEscape(this);
+    setHelpPage(this, QStringLiteral("search.html"));
     ui.lstSearch->setColumns({QStringLiteral("CustID"), QStringLiteral("Customer Name"),
                               QStringLiteral("Address"), QStringLiteral("City"),
                               QStringLiteral("State"), QStringLiteral("Zip"),

@@ -6,6 +6,7 @@
 #include "data/invoicestore.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
@@ -81,6 +82,7 @@ void ARInvoice::buildToolbar()
 void ARInvoice::Form_Load()
 {
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("arinvoice.html"));
     setWindowTitle(QStringLiteral("Create Invoice"));
     // Display-only boxes take no typing, but their figures (the invoice
     // number, the total) must stay easy to read.

@@ -6,6 +6,7 @@
 #include "data/paymentstore.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
@@ -48,6 +49,7 @@ void Payment::Form_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("payment.html"));
     setWindowTitle(QStringLiteral("Pay Invoice"));
     SetPaymentTabStops();
     ui.Text1->setText(formatMoneyText(QStringLiteral("0")));

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "forms_common/accessibility.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyboard.h"
 #include "forms_common/messageservice.h"
 #include "reports/engine/reportdocument.h"
@@ -83,6 +84,7 @@ ReportPreview::ReportPreview(std::shared_ptr<Report::ReportDocument> doc, QWidge
     };
     setAccessibleRole(this, QAccessible::Window);
     closeOnEscape(this);
+    addHelpKey(this, QStringLiteral("reports.html"));
     // Every command can be reached with Tab and pressed with Enter; the
     // page keys turn pages wherever the focus is.
     toolButtonsTakeFocus(this);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -254,6 +255,14 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(programIcon());
         sub->setObjectName(kind + QStringLiteral("Frame"));
+        // The frame's own menu claims Ctrl+F4 too, which would make the
+        // key ambiguous; the main window's closes the active child.
+        if (QMenu *menu = sub->systemMenu()) {
+            for (QAction *a : menu->actions()) {
+                if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4))
+                    a->setShortcut({});
+            }
+        }
         m_children.insert(kind, sub);
         cascade(sub);
         sub->show();

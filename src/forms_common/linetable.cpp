@@ -228,16 +228,17 @@ void LineTable::fitColumnsToContents()
 
 void LineTable::fitHeaderHeight()
 {
-    // A caption wider than its column wraps over two lines.
+    // A caption wider than its column wraps over as many lines as it needs.
     QHeaderView *header = horizontalHeader();
     const QFontMetrics fm(header->font());
-    int lines = 1;
+    int height = fm.lineSpacing();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString caption = m_model->captions().value(c);
-        if (fm.horizontalAdvance(caption) + HeaderMargin > header->sectionSize(c))
-            lines = 2;
+        const int width = std::max(header->sectionSize(c) - HeaderMargin, 1);
+        height = std::max(
+            height, fm.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, caption).height());
     }
-    header->setMinimumHeight(lines * fm.lineSpacing() + HeaderMargin);
+    header->setMinimumHeight(height + HeaderMargin);
 }
 
 void LineTable::addLine(const QStringList &cells, const QVariant &key)

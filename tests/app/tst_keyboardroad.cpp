@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -205,11 +207,11 @@ void tst_KeyboardRoad::oneInvoiceFromCompanyToAgingReport()
     QCOMPARE(box<QLineEdit>("txtTotal")->text(), QStringLiteral("43.00"));
     key(Qt::Key_S, Qt::ControlModifier);
     QVERIFY2(messages.texts().size() <= 1, qPrintable(messages.texts().join(u'|')));
-    QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv, CustID, CustPO, Tax, Frt, DownPrePay, "
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv, CustID, CustPO, SalesTax, Frt, DownPrePay, "
                                        "Total, Paid FROM ARINVOICE")),
              (QList<QStringList>{{"1", custId, "PO-1", "3", "5", "10", "43", "False"}}));
     QCOMPARE(
-        m_fx->rows(QStringLiteral("SELECT ItemNo, Qty, SubTotal FROM ARINVDETAIL "
+        m_fx->rows(QStringLiteral("SELECT RTRIM(ItemNo), Qty, subTotal FROM ARINVDETAIL "
                                   "ORDER BY rowid")),
         (QList<QStringList>{{"A100", "2", "25"}, {"B200", "10", "7.5"}, {"A100", "1", "12.5"}}));
     key(Qt::Key_F4, Qt::ControlModifier);
@@ -231,10 +233,9 @@ void tst_KeyboardRoad::oneInvoiceFromCompanyToAgingReport()
         key(Qt::Key_S, Qt::ControlModifier);
         QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join(u'|')));
     }
-    QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv, AmtPaid, CheckNo, PayDate, Paid FROM "
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv, AmtPaid, PayDate, Paid FROM "
                                        "AmountPaid ORDER BY rowid")),
-             (QList<QStringList>{{"1", "20", "101", today, "False"},
-                                 {"1", "23", "102", today, "True"}}));
+             (QList<QStringList>{{"1", "20", today, "False"}, {"1", "23", today, "True"}}));
     QCOMPARE(m_fx->rows(QStringLiteral("SELECT Paid, CheckNo FROM ARINVOICE")),
              (QList<QStringList>{{"True", "102"}}));
     key(Qt::Key_F4, Qt::ControlModifier);

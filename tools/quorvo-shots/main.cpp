@@ -11,6 +11,7 @@
 #include "forms_common/messageservice.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -144,8 +145,10 @@ int main(int argc, char *argv[])
     for (int part : {0, 3, 5}) {
         choose(find<QComboBox>(w, "combInvPartNo"), part);
         typeInto(find<QWidget>(w, "txtInvQty"), QString::number(part + 2));
-        find<QWidget>(w, "txtInvPrice")->setFocus();
-        find<QWidget>(w, "txtFrt")->setFocus();
+        QWidget *price = find<QWidget>(w, "txtInvPrice");
+        price->setFocus();
+        settle();
+        QTest::keyClick(price, Qt::Key_Tab); // leaving the price adds the line
         settle();
     }
     typeInto(find<QWidget>(w, "txtFrt"), QStringLiteral("12.50"));

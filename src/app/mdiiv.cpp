@@ -6,18 +6,22 @@
 #include "data/programdir.h"
 #include "data/safetycopy.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/messageservice.h"
 #include "reports/reportcontrol.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
@@ -128,6 +132,7 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
     m_report1 = new ReportControl(this);
 
     buildMenus();
+    addWindowKeys();
     MDIForm_Load();
 }
 
@@ -153,6 +158,46 @@ void MDIIV::MDIForm_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    fitToChildWindows();
+}
+
+void MDIIV::fitToChildWindows()
+{
+    // Room for a whole 800 x 600 child window and its frame below the
+    // menus, as far as the screen allows.
+    ensurePolished();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    QSize wanted(800 + 2 * frameWidth + 4, 600 + titleBar + frameWidth + 4);
+    wanted.rheight() += menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    if (const QScreen *s = screen())
+        wanted = wanted.boundedTo(s->availableGeometry().size() - QSize(16, 48));
+    resize(wanted.expandedTo(size()));
+}
+
+void MDIIV::addWindowKeys()
+{
+    // The keys of any multiple-document program: Ctrl+F4 closes the active
+    // child window, Ctrl+Tab and Ctrl+Shift+Tab go to the next or previous.
+    const auto add = [this](const char *name, const QKeySequence &keys, auto slot) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, m_mdi, slot);
+        addAction(action);
+    };
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("helpForWindow"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &MDIIV::helpForActiveWindow);
+    addAction(help);
+    setHelpPageOpener([this](const QString &page) { showHelpPage(page); });
+    add("closeChild", QKeySequence(Qt::CTRL | Qt::Key_F4), &QMdiArea::closeActiveSubWindow);
+    add("nextChild", QKeySequence(Qt::CTRL | Qt::Key_Tab), &QMdiArea::activateNextSubWindow);
+    add("previousChild", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        &QMdiArea::activatePreviousSubWindow);
 }
 
 void MDIIV::buildMenus()
@@ -212,7 +257,16 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(programIcon());
         sub->setObjectName(kind + QStringLiteral("Frame"));
+        // The frame's own menu claims Ctrl+F4 too, which would make the
+        // key ambiguous; the main window's closes the active child.
+        if (QMenu *menu = sub->systemMenu()) {
+            for (QAction *a : menu->actions()) {
+                if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4))
+                    a->setShortcut({});
+            }
+        }
         m_children.insert(kind, sub);
+        cascade(sub);
         sub->show();
         makeRoomFor(sub);
     } else if (sub->isMinimized()) {
@@ -221,6 +275,28 @@ QWidget *MDIIV::showChild(const QString &kind, const std::function<QWidget *()> 
     m_mdi->setActiveSubWindow(sub);
     sub->raise();
     return sub->widget();
+}
+
+void MDIIV::cascade(QMdiSubWindow *sub)
+{
+    // Each new window a title bar lower and to the right of the last one,
+    // starting again at the top left when it would leave the work area.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    // The frame grows to make room (makeRoomFor) as far as the screen allows.
+    QSize room = m_mdi->viewport()->size();
+    if (const QScreen *s = screen())
+        room = room.expandedTo(s->availableGeometry().size() -
+                               (frameGeometry().size() - m_mdi->viewport()->size()));
+    int n = 0;
+    for (QMdiSubWindow *other : subs) {
+        if (other != sub && other->isVisible())
+            ++n;
+    }
+    QPoint at(n * step, n * step);
+    if (at.x() + sub->width() > room.width() || at.y() + sub->height() > room.height())
+        at = QPoint(0, 0);
+    sub->move(at);
 }
 
 void MDIIV::makeRoomFor(QMdiSubWindow *sub)
@@ -322,11 +398,25 @@ void MDIIV::mnuhlp1_Click()
 {
     if (HelpWindow::openWithDesktopViewer(ProgramDir::helpFilePath()))
         return;
+    showHelpPage(QStringLiteral("index.html"));
+}
+
+void MDIIV::showHelpPage(const QString &page)
+{
+    // The program's own viewer: a desktop viewer cannot be sent to one page.
     if (!m_help)
         m_help = new HelpWindow(this);
+    static_cast<HelpWindow *>(m_help.data())->showPage(page);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
+}
+
+void MDIIV::helpForActiveWindow()
+{
+    const QMdiSubWindow *sub = m_mdi->activeSubWindow();
+    const QString page = sub ? helpPage(sub->widget()) : QString();
+    showHelpPage(page.isEmpty() ? QStringLiteral("index.html") : page);
 }
 
 void MDIIV::openWebPage(const QString &address)

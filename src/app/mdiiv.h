@@ -49,6 +49,10 @@ public:
     // Opens the help file: the desktop's viewer for it when one is
     // installed, else the program's own help window.
     void mnuhlp1_Click();
+    // The program's own help window at the page ("payment.html").
+    void showHelpPage(const QString &page);
+    // F1: the page of the active child window, or the contents.
+    void helpForActiveWindow();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -65,6 +69,9 @@ private:
     void mnuQuorvo_Click();
     void openWebPage(const QString &address);
     void makeRoomFor(QMdiSubWindow *sub);
+    void cascade(QMdiSubWindow *sub);
+    void fitToChildWindows();
+    void addWindowKeys();
 
     QMdiArea *m_mdi = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};

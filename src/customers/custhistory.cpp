@@ -4,9 +4,10 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/historystore.h"
-#include "forms_common/columnlabels.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 
 CustHistory::CustHistory(QWidget *parent) : QWidget(parent)
@@ -24,6 +25,7 @@ void CustHistory::Form_Load()
     WaitCursor wait;
     SetHistoryTabStops();
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("custhistory.html"));
     setWindowTitle(QStringLiteral("Customer History"));
     FillActiveCustomers();
     SetDropDownWidth(this, ui.combCustID);
@@ -31,11 +33,12 @@ void CustHistory::Form_Load()
 
 void CustHistory::SetHistoryTabStops()
 {
+    ui.List1->setColumns({QStringLiteral("Invoice #"), QStringLiteral("Invoice      Date"),
+                          QStringLiteral("PO #"), QStringLiteral("Invoice       Total"),
+                          QStringLiteral("Down Pre Payment"), QStringLiteral("Amount     Paid"),
+                          QStringLiteral("Check #"), QStringLiteral("Date Paid")},
+                         {3, 4, 5}, {0, 6});
     SetTabStops(ui.List1, {40, 85, 135, 190, 225, 275, 310, 350});
-    ui.List1->setUniformItemSizes(true); // one layout for all lines: quick on long histories
-    ColumnLabels::install(ui.List1, ui.List1Header,
-                          {ui.labColInvoice, ui.labColDate, ui.labColPO, ui.labColTotal,
-                           ui.labColDown, ui.labColPaid, ui.labColCheck, ui.labColPayDate});
 }
 
 void CustHistory::FillActiveCustomers()
@@ -65,7 +68,7 @@ void CustHistory::combCustID_Click(int index)
                                      h.amountPaid ? h.amountPaid->toPlainText() : QString(),
                                      h.checkNo ? QString::number(*h.checkNo) : QString(),
                                      Dates::toText(h.payDate)};
-            ui.List1->addItem(pieces.join(QLatin1Char('\t')));
+            ui.List1->addLine(pieces);
         }
     } catch (const DbError &e) {
         // Not "no history": the customer's invoices could not be read.
@@ -73,7 +76,7 @@ void CustHistory::combCustID_Click(int index)
         return;
     }
     if (ui.List1->count() == 0)
-        ui.List1->addItem(QStringLiteral("No history for this customer"));
+        ui.List1->addNote(QStringLiteral("No history for this customer"));
 }
 
 void CustHistory::cmdClear_Click()

@@ -7,6 +7,7 @@
 #include "data/money.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
@@ -104,6 +105,7 @@ void Customer::Form_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("customer.html"));
     setWindowTitle(QStringLiteral("Create Customer"));
     m_openDate = QDate::currentDate();
     ui.txtPostDate->setText(Dates::toText(m_openDate));

@@ -13,20 +13,17 @@ namespace {
 
 using Results = Search::Results;
 
-QStringList joined(const std::vector<FindStore::Row> &rows)
+void showResults(MDIIV *main, Results which, const std::vector<FindStore::Row> &rows)
 {
-    QStringList lines;
-    for (const FindStore::Row &row : rows)
-        lines << row.join(QLatin1Char('\t'));
-    return lines;
+    main->showChild<Search>()->addResults(which, rows);
 }
 
-void showResults(MDIIV *main, Results which, const QStringList &lines)
+void showNote(MDIIV *main, Results which, const QString &text)
 {
-    main->showChild<Search>()->addResults(which, lines);
+    main->showChild<Search>()->addNote(which, text);
 }
 
-// The part searches: a no-match line instead of the header when nothing matches.
+// The part searches: a no-match line when nothing matches.
 void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
                std::vector<FindStore::Row> (*search)(const QString &))
 {
@@ -39,12 +36,10 @@ void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
         return;
     }
     if (rows.empty()) {
-        showResults(main, Results::Parts, {noMatch});
+        showNote(main, Results::Parts, noMatch);
         return;
     }
-    showResults(main, Results::Parts,
-                QStringList{QStringLiteral("Part #\tDescription\tPrice"), QString()} +
-                    joined(rows));
+    showResults(main, Results::Parts, rows);
 }
 
 } // namespace
@@ -60,11 +55,7 @@ void mnuFCust_Click(MDIIV *main)
         Messages::showError(QStringLiteral("The customers could not be searched."), e);
         return;
     }
-    showResults(
-        main, Results::Customers,
-        QStringList{QStringLiteral("CustID\tCustomer Name\tAddress\tCity\tState\tZip\tPhone"),
-                    QString()} +
-            joined(rows));
+    showResults(main, Results::Customers, rows);
 }
 
 void mnuFInvItem_Click(MDIIV *main)
@@ -101,13 +92,11 @@ void mnuFInv_Click(MDIIV *main)
         return;
     }
     if (!found) {
-        showResults(main, Results::Invoices,
-                    {QStringLiteral("No record found for that Invoice number")});
+        showNote(main, Results::Invoices,
+                 QStringLiteral("No record found for that Invoice number"));
         return;
     }
-    showResults(main, Results::Invoices,
-                {QStringLiteral("Invoice #\tCustID\tCustomer Name\tTotal\tPay Date"), QString(),
-                 found->join(QLatin1Char('\t'))});
+    showResults(main, Results::Invoices, {*found});
 }
 
 } // namespace FindCommands

@@ -1,8 +1,11 @@
 #include "find/search.h"
 
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
+#include "forms_common/keyboard.h"
+#include "forms_common/linetable.h"
 
-#include <QListWidget>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -17,16 +20,26 @@ Search::~Search() = default;
 void Search::Form_Load()
 {
     applyStandardWindow(this, false);
-    for (QListWidget *l : {ui.lstSearch, ui.lstInvItem, ui.lstInvoice}) {
+    closeOnEscape(this);
+    setHelpPage(this, QStringLiteral("search.html"));
+    ui.lstSearch->setColumns({QStringLiteral("CustID"), QStringLiteral("Customer Name"),
+                              QStringLiteral("Address"), QStringLiteral("City"),
+                              QStringLiteral("State"), QStringLiteral("Zip"),
+                              QStringLiteral("Phone")});
+    ui.lstInvItem->setColumns(
+        {QStringLiteral("Part #"), QStringLiteral("Description"), QStringLiteral("Price")}, {2});
+    ui.lstInvoice->setColumns({QStringLiteral("Invoice #"), QStringLiteral("CustID"),
+                               QStringLiteral("Customer Name"), QStringLiteral("Total"),
+                               QStringLiteral("Pay Date")},
+                              {3}, {0});
+    for (LineTable *l : {ui.lstSearch, ui.lstInvItem, ui.lstInvoice}) {
         l->setVisible(false);
-        // Read-only results: nothing is chosen or opened from them.
-        l->setSelectionMode(QAbstractItemView::NoSelection);
-        l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Read-only results: nothing is opened from them, but a line can
+        // be picked out with the keys to read it.
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Results are read whole: each column as wide as what it holds.
+        l->fitColumnsToContents();
     }
-    SetHorizontalExtent(ui.lstSearch, 600);
-    SetHorizontalExtent(ui.lstInvItem, 650);
-    SetHorizontalExtent(ui.lstInvoice, 400);
     SetSearchTabs();
     SetItemTabs();
     SetInvoiceTabs();
@@ -48,7 +61,7 @@ void Search::SetInvoiceTabs()
     SetTabStops(ui.lstInvoice, {5, 40, 75, 175, 225});
 }
 
-QListWidget *Search::list(Results which) const
+LineTable *Search::list(Results which) const
 {
     switch (which) {
     case Results::Customers:
@@ -61,16 +74,37 @@ QListWidget *Search::list(Results which) const
     return nullptr;
 }
 
-void Search::addResults(Results which, const QStringList &lines)
+void Search::startResults(LineTable *l)
 {
-    QListWidget *l = list(which);
-    l->addItems(lines);
+    if (l->count() > 0)
+        l->addNote(QString());
+}
+
+void Search::showList(LineTable *l)
+{
     // Nothing is chosen in a list of results, so no line is marked current.
     l->setCurrentIndex(QModelIndex());
     l->setVisible(true);
     // The lists share one place; the one just filled must be the one seen.
     l->raise();
     l->scrollToBottom();
+}
+
+void Search::addResults(Results which, const std::vector<QStringList> &rows)
+{
+    LineTable *l = list(which);
+    startResults(l);
+    for (const QStringList &row : rows)
+        l->addLine(row);
+    showList(l);
+}
+
+void Search::addNote(Results which, const QString &text)
+{
+    LineTable *l = list(which);
+    startResults(l);
+    l->addNote(text);
+    showList(l);
 }
 
 void Search::showEvent(QShowEvent *event)

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
-class QListWidget;
+#include <vector>
+
+class LineTable;
 
 // "Search": the results of the Find commands, for reading. Three lists lie
 // on top of each other; each command appends to its own list and shows it.
@@ -17,10 +19,13 @@ public:
     explicit Search(QWidget *parent = nullptr);
     ~Search() override;
 
-    QListWidget *list(Results which) const;
-    // Appends the lines below what the list already holds, then shows the
-    // list in front of the other two.
-    void addResults(Results which, const QStringList &lines);
+    LineTable *list(Results which) const;
+    // Appends the rows (one cell per column) below what the list already
+    // holds, then shows the list in front of the other two. A later search
+    // is set apart from the one before by an empty line.
+    void addResults(Results which, const std::vector<QStringList> &rows);
+    // A line that is no record ("No record found ...").
+    void addNote(Results which, const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,6 +37,8 @@ private:
     void SetInvoiceTabs();
     // Fixed size, no minimize or maximize, centred in the main window.
     void placeInFrame();
+    void startResults(LineTable *l);
+    void showList(LineTable *l);
 
     bool m_placed = false;
     Ui::Search ui;

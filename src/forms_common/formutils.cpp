@@ -1,6 +1,9 @@
 #include "forms_common/formutils.h"
 
+#include "forms_common/accessibility.h"
+#include "forms_common/keyboard.h"
 #include "forms_common/linedelegate.h"
+#include "forms_common/linetable.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -82,6 +85,11 @@ void SetTabStops(QAbstractItemView *list, const QList<int> &stops)
 {
     if (!list)
         return;
+    // A table's stops are its column boundaries.
+    if (auto *table = qobject_cast<LineTable *>(list)) {
+        table->setTabStops(stops);
+        return;
+    }
     lineDelegate(list)->setTabStops(stops);
     list->doItemsLayout();
     list->viewport()->update();
@@ -162,6 +170,9 @@ void centreFixedInFrame(QWidget *window)
 void applyStandardWindow(QWidget *window, bool standardSize)
 {
     window->setWindowIcon(programIcon());
+    installAccessibility();
+    nameViewsByLabels(window);
+    pressFocusedButtonOnEnter(window);
     if (standardSize)
         window->resize(800, 600);
 }

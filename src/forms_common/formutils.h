@@ -34,6 +34,7 @@ void SetHorizontalExtent(QAbstractItemView *list, int extentPixels);
 
 // Puts each tab-separated piece of a list's lines at the next stop; the
 // stops are in dialog units (a quarter of the average character width).
+// For a LineTable the stops are the boundaries of its columns.
 void SetTabStops(QAbstractItemView *list, const QList<int> &stops);
 
 // Splits a text at each delimiter. limit -1 means no limit.
@@ -64,5 +65,6 @@ void ensureProgramResources();
 // the work area. Nothing happens for a window on its own.
 void centreFixedInFrame(QWidget *window);
 
-// Icon and the standard 800 x 600 size of the program's windows.
+// Icon and the standard 800 x 600 size of the program's windows; list
+// views named by their labels, Enter presses the focused button.
 void applyStandardWindow(QWidget *window, bool standardSize = true);

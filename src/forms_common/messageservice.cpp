@@ -55,9 +55,9 @@ MessageService::Answer DialogMessageService::titledMessage(const QString &title,
         box.setIcon(QMessageBox::Question);
         break;
     }
-    if (buttons == Buttons::YesNo) {
+    if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
@@ -83,12 +83,25 @@ void show(const QString &text, MessageService::Icon icon)
     MessageService::instance().message(text, MessageService::Buttons::Ok, icon);
 }
 
-MessageService::Answer ask(const QString &text, MessageService::Icon icon, const QString &title)
+namespace {
+MessageService::Answer askWith(MessageService::Buttons buttons, const QString &text,
+                               MessageService::Icon icon, const QString &title)
 {
     if (!title.isEmpty())
-        return MessageService::instance().titledMessage(title, text, MessageService::Buttons::YesNo,
-                                                        icon);
-    return MessageService::instance().message(text, MessageService::Buttons::YesNo, icon);
+        return MessageService::instance().titledMessage(title, text, buttons, icon);
+    return MessageService::instance().message(text, buttons, icon);
+}
+} // namespace
+
+MessageService::Answer ask(const QString &text, MessageService::Icon icon, const QString &title)
+{
+    return askWith(MessageService::Buttons::YesNo, text, icon, title);
+}
+
+MessageService::Answer askDefaultNo(const QString &text, MessageService::Icon icon,
+                                    const QString &title)
+{
+    return askWith(MessageService::Buttons::YesNoDefaultNo, text, icon, title);
 }
 
 QString input(const QString &prompt)

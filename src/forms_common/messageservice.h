@@ -9,7 +9,8 @@ class DbError;
 class MessageService
 {
 public:
-    enum class Buttons { Ok, YesNo };
+    // YesNoDefaultNo: Enter answers No (questions that delete many records).
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
     enum class Icon { None, Information, Warning, Critical, Question };
     // The answers keep the numbers the windows compare against (No is 7).
     enum class Answer { Ok = 1, Yes = 6, No = 7 };
@@ -51,6 +52,11 @@ void show(const QString &text, MessageService::Icon icon = MessageService::Icon:
 MessageService::Answer ask(const QString &text,
                            MessageService::Icon icon = MessageService::Icon::None,
                            const QString &title = QString());
+// Yes and No with No as the default button, for questions whose Yes
+// cannot be undone on a large scale.
+MessageService::Answer askDefaultNo(const QString &text,
+                                    MessageService::Icon icon = MessageService::Icon::None,
+                                    const QString &title = QString());
 QString input(const QString &prompt);
 // A data-layer failure: says what could not be done and why.
 void showError(const QString &what, const DbError &error);

@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/messageservice.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ void Company::Form_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("company.html"));
     setWindowTitle(QStringLiteral("Setup Company"));
     ui.txtPostDate->setText(Dates::toText(QDate::currentDate()));
     setAddMode(true);

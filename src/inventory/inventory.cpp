@@ -6,6 +6,7 @@
 #include "data/money.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
@@ -74,6 +75,7 @@ void inventory::Form_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("inventory.html"));
     setWindowTitle(QStringLiteral("Inventory Items"));
     ui.txtPostDate->setText(Dates::toText(QDate::currentDate()));
     setAddMode(true);

@@ -4,8 +4,11 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
+#include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
 #include "reports/reportcommands.h"
@@ -37,8 +40,10 @@ ARInvoice::ARInvoice(QWidget *parent) : QWidget(parent)
             &ARInvoice::combInvPartNo_Click);
     connect(ui.txtInvQty, &QLineEdit::textChanged, this, &ARInvoice::txtInvQty_Change);
     connect(ui.txtInvPrice, &QLineEdit::textChanged, this, &ARInvoice::txtInvPrice_Change);
-    connect(ui.lstInvItems, &QListWidget::itemSelectionChanged, this,
-            &ARInvoice::lstInvItems_Click);
+    // A click removes the line clicked, as it always has; Delete removes
+    // the current line. Moving with the keys only moves.
+    connect(ui.lstInvItems, &LineTable::lineClicked, this, &ARInvoice::lstInvItems_Click);
+    connect(ui.lstInvItems, &LineTable::deleteRequested, this, &ARInvoice::lstInvItems_Click);
     connect(ui.txtFrt, &QLineEdit::textChanged, this, &ARInvoice::txtFrt_Change);
     connect(ui.txtDownPay, &QLineEdit::textChanged, this, &ARInvoice::txtDownPay_Change);
     connect(ui.txtComm, &QPlainTextEdit::textChanged, this, &ARInvoice::txtComm_Change);
@@ -74,10 +79,8 @@ void ARInvoice::buildToolbar()
     for (const char *key : {"Create", "Edit", "Clear", "Print"}) {
         QAction *a = Toolbar1->addAction(QString::fromLatin1(key));
         a->setObjectName(QString::fromLatin1(key));
-        // These buttons have no tool tips.
-        if (QWidget *button = Toolbar1->widgetForAction(a))
-            button->installEventFilter(this);
     }
+    addToolbarShortcuts(this, Toolbar1);
     ui.topRow->insertWidget(0, Toolbar1);
     ui.topRow->insertSpacing(1, 24); // keeps the print box apart from the buttons
     connect(Toolbar1, &QToolBar::actionTriggered, this, &ARInvoice::Toolbar1_ButtonClick);
@@ -86,6 +89,7 @@ void ARInvoice::buildToolbar()
 void ARInvoice::Form_Load()
 {
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("arinvoice.html"));
     setWindowTitle(QStringLiteral("Create Invoice"));
     // Display-only boxes take no typing, but their figures (the invoice
     // number, the total) must stay easy to read.
@@ -174,6 +178,9 @@ void ARInvoice::ShowNextInvoiceNumber()
 
 void ARInvoice::SetLineTabStops()
 {
+    ui.lstInvItems->setColumns({ui.labPartNo->text(), ui.labPartDescp->text(), ui.labQty->text(),
+                                ui.labPrice->text(), ui.labSubTotal->text()},
+                               {3, 4}, {2});
     SetTabStops(ui.lstInvItems, {60, 175, 225, 275, 300});
 }
 
@@ -309,8 +316,6 @@ void ARInvoice::txtComm_Change()
 bool ARInvoice::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ToolTip:
-        return qobject_cast<QToolButton *>(watched) != nullptr;
     case QEvent::FocusIn:
         if (auto *box = qobject_cast<QLineEdit *>(watched))
             SelectAllText(box);
@@ -388,10 +393,7 @@ void ARInvoice::txtInvPrice_LostFocus()
         Messages::show(*refused);
         return;
     }
-    {
-        const QSignalBlocker blocker(ui.lstInvItems);
-        ui.lstInvItems->addItem(m_editor.lines().back().listText);
-    }
+    ui.lstInvItems->addLine(m_editor.lines().back().listText);
     showTotals();
     clearEntryRow();
     // The focus is on its way to the next box; send it on afterwards.
@@ -400,10 +402,9 @@ void ARInvoice::txtInvPrice_LostFocus()
 
 void ARInvoice::showLines()
 {
-    const QSignalBlocker blocker(ui.lstInvItems);
     ui.lstInvItems->clear();
     for (const InvoiceEditor::Line &line : m_editor.lines())
-        ui.lstInvItems->addItem(line.listText);
+        ui.lstInvItems->addLine(line.listText);
 }
 
 void ARInvoice::clearEntryRow()
@@ -420,13 +421,8 @@ void ARInvoice::clearEntryRow()
     ui.txtInvSubTotal->clear();
 }
 
-void ARInvoice::lstInvItems_Click()
+void ARInvoice::lstInvItems_Click(int row)
 {
-    // Whichever line becomes selected is removed, by mouse or arrow keys.
-    const auto selected = ui.lstInvItems->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const int row = ui.lstInvItems->row(selected.first());
     if (row < 0 || size_t(row) >= m_editor.lines().size())
         return;
     std::optional<Money> taxableRate;
@@ -438,17 +434,11 @@ void ARInvoice::lstInvItems_Click()
                 taxableRate = part->rate;
         } catch (const DbError &e) {
             Messages::showError(QStringLiteral("The line could not be removed."), e);
-            const QSignalBlocker blocker(ui.lstInvItems);
-            ui.lstInvItems->clearSelection();
             return;
         }
     }
     m_editor.removeLine(size_t(row), taxableRate);
-    {
-        const QSignalBlocker blocker(ui.lstInvItems);
-        delete ui.lstInvItems->takeItem(row);
-        ui.lstInvItems->clearSelection();
-    }
+    ui.lstInvItems->removeLine(row);
     showTotals();
 }
 

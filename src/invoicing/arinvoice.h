@@ -62,7 +62,7 @@ private:
     void txtInvQty_Change();
     void txtInvPrice_Change();
     void txtInvPrice_LostFocus();
-    void lstInvItems_Click();
+    void lstInvItems_Click(int row);
     void txtFrt_Change();
     void txtDownPay_Change();
     void showLines();

@@ -1,6 +1,8 @@
 #include "maintenance/backup.h"
 
+#include "forms_common/accessibility.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/messageservice.h"
 
 #include <QCloseEvent>
@@ -95,6 +97,9 @@ void Backup::setCopyWriter(MaintenanceStore::Writer writer)
 void Backup::Form_Load()
 {
     applyStandardWindow(this, false);
+    // A window of its own that asks for a file: a dialog to screen readers.
+    setAccessibleRole(this, QAccessible::Dialog);
+    addHelpKey(this, QStringLiteral("backup.html"));
     setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
     if (m_main) {
         const QRect frame = m_main->frameGeometry();

@@ -65,9 +65,10 @@ void DeleteOne::run()
 
 void mnuDelall_Click()
 {
-    if (Messages::ask(QStringLiteral("Are you sure you want to delete all paid invoices?"),
-                      MessageService::Icon::None,
-                      QStringLiteral("Delete All Invoices")) == MessageService::Answer::No) {
+    // Enter must not delete every paid invoice: No is the default.
+    if (Messages::askDefaultNo(QStringLiteral("Are you sure you want to delete all paid invoices?"),
+                               MessageService::Icon::None, QStringLiteral("Delete All Invoices")) ==
+        MessageService::Answer::No) {
         Messages::show(QStringLiteral("Delete has been canceled"));
         return;
     }

@@ -4,10 +4,11 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
-#include "forms_common/columnlabels.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/typeahead.h"
 
@@ -18,11 +19,6 @@
 
 namespace {
 const QString NoOpenInvoices = QStringLiteral("No open invoices for this customer");
-
-QString tabbed(const QStringList &pieces)
-{
-    return pieces.join(QLatin1Char('\t'));
-}
 } // namespace
 
 Payment::Payment(QWidget *parent) : QWidget(parent)
@@ -42,7 +38,7 @@ Payment::Payment(QWidget *parent) : QWidget(parent)
 
     connect(m_toolbar, &QToolBar::actionTriggered, this, &Payment::Toolbar1_ButtonClick);
     connect(ui.combCustID, &QComboBox::currentIndexChanged, this, &Payment::combCustID_Click);
-    connect(ui.List2, &QListWidget::itemActivated, this, &Payment::List2_DblClick);
+    connect(ui.List2, &LineTable::lineActivated, this, &Payment::List2_DblClick);
     connect(ui.chkCredit, &QCheckBox::stateChanged, this, &Payment::chkCredit_Click);
     connect(ui.Text1, &QLineEdit::textChanged, this, &Payment::Text1_Change);
 
@@ -53,6 +49,7 @@ void Payment::Form_Load()
 {
     WaitCursor wait;
     applyStandardWindow(this);
+    setHelpPage(this, QStringLiteral("payment.html"));
     setWindowTitle(QStringLiteral("Pay Invoice"));
     SetPaymentTabStops();
     ui.Text1->setText(formatMoneyText(QStringLiteral("0")));
@@ -63,14 +60,13 @@ void Payment::Form_Load()
 
 void Payment::SetPaymentTabStops()
 {
+    ui.List2->setColumns({QStringLiteral("Invoice #"), QStringLiteral("Invoice Date"),
+                          QStringLiteral("PO #"), QStringLiteral("Invoice Total"),
+                          QStringLiteral("Amount    Paid"), QStringLiteral("Down/ Prepay"),
+                          QStringLiteral("Balance Due")},
+                         {3, 4, 5, 6}, {0});
     SetTabStops(ui.List2, {50, 100, 160, 220, 280, 335});
-    // The lines share one layout; measuring each of hundreds of them made
-    // choosing a customer several times slower.
-    ui.List2->setUniformItemSizes(true);
     SetTabStops(ui.List1, {}); // the city line's tab before the zip
-    ColumnLabels::install(ui.List2, ui.List2Header,
-                          {ui.labColInvoice, ui.labColDate, ui.labColPO, ui.labColTotal,
-                           ui.labColPaid, ui.labColDown, ui.labColBalance});
 }
 
 void Payment::FillActiveCustomers()
@@ -114,27 +110,25 @@ void Payment::combCustID_Click(int index)
         }
         const auto invoices = PaymentStore::openInvoices(custId);
         for (const auto &inv : invoices) {
-            auto *item = new QListWidgetItem(
-                tabbed({inv.custInv.toString(), Dates::toText(inv.invDate), inv.custPO,
-                        inv.total.toPlainText(), inv.amountPaid.toPlainText(),
-                        inv.downPrePay.toPlainText(), inv.balanceDue().toPlainText()}));
-            item->setData(KeyedListModel::KeyRole, inv.custInv.value());
-            ui.List2->addItem(item);
+            ui.List2->addLine({inv.custInv.toString(), Dates::toText(inv.invDate), inv.custPO,
+                               inv.total.toPlainText(), inv.amountPaid.toPlainText(),
+                               inv.downPrePay.toPlainText(), inv.balanceDue().toPlainText()},
+                              inv.custInv.value());
         }
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer's invoices could not be read."), e);
         return;
     }
     if (ui.List2->count() == 0)
-        ui.List2->addItem(NoOpenInvoices);
+        ui.List2->addNote(NoOpenInvoices);
 }
 
-void Payment::List2_DblClick(QListWidgetItem *item)
+void Payment::List2_DblClick(int row)
 {
     // The "no open invoices" line carries no invoice.
-    if (!item || !item->data(KeyedListModel::KeyRole).isValid())
+    if (row < 0 || row >= ui.List2->count() || !ui.List2->key(row).isValid())
         return;
-    const auto custInv = InvoiceNumber::fromValue(item->data(KeyedListModel::KeyRole).toLongLong());
+    const auto custInv = InvoiceNumber::fromValue(ui.List2->key(row).toLongLong());
     if (!custInv)
         return;
     std::optional<PaymentStore::InvoiceBalance> balance;

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QAction;
-class QListWidgetItem;
 class QToolBar;
 
 // Posts money received against one unpaid invoice at a time, by check or
@@ -33,7 +32,7 @@ private:
     void FillActiveCustomers();
     void SetPaymentTabStops();
     void combCustID_Click(int index);
-    void List2_DblClick(QListWidgetItem *item);
+    void List2_DblClick(int row);
     void Text1_Change();
     void chkCredit_Click(int state);
     void Toolbar1_ButtonClick(QAction *button);

@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "forms_common/formutils.h"
+#include "forms_common/keyboard.h"
 #include "forms_common/messageservice.h"
 #include "reports/reportcommands.h"
 
@@ -39,6 +40,7 @@ void DateRangeWindow::attach(QLineEdit *txtSDate, QLineEdit *txtEDate, QPushButt
 void DateRangeWindow::Form_Load()
 {
     applyStandardWindow(this, false);
+    closeOnEscape(this);
     setWindowTitle(m_settings.caption);
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
 }

@@ -1,7 +1,10 @@
 #include "reports/reportpreview.h"
 
 #include "data/database.h"
+#include "forms_common/accessibility.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
+#include "forms_common/keyboard.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/workprogress.h"
 #include "reports/engine/reportdocument.h"
@@ -80,10 +83,38 @@ ReportPreview::ReportPreview(std::shared_ptr<Report::ReportDocument> doc, QWidge
         to = dialog.toPage();
         return true;
     };
+    setAccessibleRole(this, QAccessible::Window);
+    closeOnEscape(this);
+    addHelpKey(this, QStringLiteral("reports.html"));
+    // Every command can be reached with Tab and pressed with Enter; the
+    // page keys turn pages wherever the focus is.
+    toolButtonsTakeFocus(this);
+    pressFocusedButtonOnEnter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
     showPage(0);
 }
 
 ReportPreview::~ReportPreview() = default;
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            if (event->type() == QEvent::KeyPress) {
+                if (key->key() == Qt::Key_PageDown)
+                    cmdNext_Click();
+                else
+                    cmdPrev_Click();
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QAction *ReportPreview::addCommand(const QString &name, const QString &text, const QString &tip)
 {

@@ -100,7 +100,9 @@ void tst_MDIIV::cleanup()
 void tst_MDIIV::captionSizeAndStatusBar()
 {
     QCOMPARE(m_main->windowTitle(), QStringLiteral("Quorvo - ") + MDIIV::webAddress());
-    QCOMPARE(m_main->size(), QSize(800, 600));
+    // At least the standard size; larger where the screen has room for a
+    // whole 800 x 600 child window below the menus.
+    QVERIFY(m_main->width() >= 800 && m_main->height() >= 600);
     QVERIFY(!m_main->windowIcon().isNull());
     QCOMPARE(m_main->windowIcon().availableSizes().value(0), QSize(40, 40));
     QCOMPARE(m_main->statusPanel(0)->text(), QStringLiteral("Quorvo 3.6"));

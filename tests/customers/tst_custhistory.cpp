@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+
+#include "forms_common/linetable.h"
 #include <QPushButton>
 
 #include <memory>
@@ -66,7 +68,7 @@ private:
     std::unique_ptr<ProgramFixture> m_fx;
     std::unique_ptr<CustHistory> m_win;
     QComboBox *combCustID = nullptr;
-    QListWidget *List1 = nullptr;
+    LineTable *List1 = nullptr;
 };
 
 void tst_CustHistory::init()
@@ -87,7 +89,7 @@ void tst_CustHistory::open()
 {
     m_win = std::make_unique<CustHistory>();
     combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
-    List1 = m_win->findChild<QListWidget *>(QStringLiteral("List1"));
+    List1 = m_win->findChild<LineTable *>(QStringLiteral("List1"));
     QVERIFY(combCustID && List1);
     Drive::showActive(m_win.get());
 }

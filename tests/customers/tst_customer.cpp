@@ -266,9 +266,9 @@ void tst_Customer::tabOrder()
     QCOMPARE(QApplication::focusWidget(), check(w, "chkCreditHold"));
 
     const auto tips = std::vector<std::pair<QString, QString>>{
-        {QStringLiteral("Create"), QStringLiteral("Create Customer in Database")},
-        {QStringLiteral("Clear"), QStringLiteral("Clear From")},
-        {QStringLiteral("Edit"), QStringLiteral("Edit Customer")}};
+        {QStringLiteral("Create"), QStringLiteral("Create Customer in Database (Ctrl+S)")},
+        {QStringLiteral("Clear"), QStringLiteral("Clear From (Ctrl+L)")},
+        {QStringLiteral("Edit"), QStringLiteral("Edit Customer (Ctrl+E)")}};
     QCOMPARE(bar(w)->actions().size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(bar(w)->actions().at(i)->objectName(), tips[size_t(i)].first);

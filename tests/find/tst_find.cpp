@@ -2,12 +2,14 @@
 #include "data/database.h"
 #include "find/search.h"
 #include "forms_common/formutils.h"
-#include "forms_common/linedelegate.h"
 #include "support/invoicefixture.h"
 #include "support/testsupport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
-#include <QListWidget>
+#include <QScrollBar>
+
+#include "forms_common/linetable.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -100,7 +102,7 @@ private Q_SLOTS:
 private:
     void trigger(const char *item);
     Search *search() const;
-    QListWidget *list(const char *name) const;
+    LineTable *list(const char *name) const;
 
     std::unique_ptr<ProgramFixture> m_fx;
     QPointer<MDIIV> m_main;
@@ -132,9 +134,9 @@ Search *tst_Find::search() const
     return qobject_cast<Search *>(m_main->child(QStringLiteral("Search")));
 }
 
-QListWidget *tst_Find::list(const char *name) const
+LineTable *tst_Find::list(const char *name) const
 {
-    return search() ? search()->findChild<QListWidget *>(QString::fromLatin1(name)) : nullptr;
+    return search() ? search()->findChild<LineTable *>(QString::fromLatin1(name)) : nullptr;
 }
 
 void tst_Find::prompts_data()
@@ -185,13 +187,12 @@ void tst_Find::findCustomerMatchesTextLiterally()
     m_fx->messages().type(typed);
     trigger("mnuFCust");
     QVERIFY2(m_fx->messages().shown().empty(), qPrintable(m_fx->messages().last()));
-    QListWidget *l = list("lstSearch");
+    LineTable *l = list("lstSearch");
     QVERIFY(l);
     QVERIFY(l->isVisible());
     const QStringList got = Drive::lines(l);
-    QCOMPARE(got.mid(0, 2), (QStringList{customerHeader, QString()}));
     QStringList gotIds;
-    for (const QString &line : got.mid(2))
+    for (const QString &line : got)
         gotIds << line.section(QLatin1Char('\t'), 0, 0);
     QCOMPARE(gotIds, ids);
 }
@@ -201,8 +202,7 @@ void tst_Find::customerLineHoldsEveryField()
     m_fx->messages().type(QStringLiteral("Acme"));
     trigger("mnuFCust");
     QCOMPARE(Drive::lines(list("lstSearch")),
-             (QStringList{customerHeader, QString(),
-                          "ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"}));
+             (QStringList{"ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"}));
 }
 
 void tst_Find::findPartMatchesTextLiterally_data()
@@ -211,31 +211,22 @@ void tst_Find::findPartMatchesTextLiterally_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList all = {partHeader,
-                             QString(),
-                             "P*300\tSprocket's cap\t1.25",
-                             "P-100\tWidget 50% off\t2.5",
-                             "P_200\tGadget\t10",
-                             "Q1\tPlain\t0"};
+    const QStringList all = {"P*300\tSprocket's cap\t1.25", "P-100\tWidget 50% off\t2.5",
+                             "P_200\tGadget\t10", "Q1\tPlain\t0"};
     QTest::newRow("number: empty lists all, by number") << "mnuFInvItem"
                                                         << "" << all;
-    QTest::newRow("number: underscore")
-        << "mnuFInvItem"
-        << "_" << QStringList{partHeader, QString(), "P_200\tGadget\t10"};
+    QTest::newRow("number: underscore") << "mnuFInvItem"
+                                        << "_" << QStringList{"P_200\tGadget\t10"};
     QTest::newRow("number: star") << "mnuFInvItem"
-                                  << "*"
-                                  << QStringList{partHeader, QString(),
-                                                 "P*300\tSprocket's cap\t1.25"};
+                                  << "*" << QStringList{"P*300\tSprocket's cap\t1.25"};
     QTest::newRow("number: no match") << "mnuFInvItem"
                                       << "%" << QStringList{"No record found for that part number"};
     QTest::newRow("description: empty lists all") << "mnuFInvDescp"
                                                   << "" << all;
-    QTest::newRow("description: percent")
-        << "mnuFInvDescp"
-        << "%" << QStringList{partHeader, QString(), "P-100\tWidget 50% off\t2.5"};
-    QTest::newRow("description: quote")
-        << "mnuFInvDescp"
-        << "'s" << QStringList{partHeader, QString(), "P*300\tSprocket's cap\t1.25"};
+    QTest::newRow("description: percent") << "mnuFInvDescp"
+                                          << "%" << QStringList{"P-100\tWidget 50% off\t2.5"};
+    QTest::newRow("description: quote") << "mnuFInvDescp"
+                                        << "'s" << QStringList{"P*300\tSprocket's cap\t1.25"};
     QTest::newRow("description: no match")
         << "mnuFInvDescp"
         << "_" << QStringList{"No record found matching that description"};
@@ -249,7 +240,7 @@ void tst_Find::findPartMatchesTextLiterally()
     m_fx->messages().type(typed);
     trigger(qPrintable(item));
     QVERIFY2(m_fx->messages().shown().empty(), qPrintable(m_fx->messages().last()));
-    QListWidget *l = list("lstInvItem");
+    LineTable *l = list("lstInvItem");
     QVERIFY(l);
     QVERIFY(l->isVisible());
     QCOMPARE(Drive::lines(l), expected);
@@ -265,10 +256,7 @@ void tst_Find::findInvoice_data()
 
     const QString noNumber = QStringLiteral("Unable to search, no Invoice number was entered.");
     const QStringList notFound = {QStringLiteral("No record found for that Invoice number")};
-    QTest::newRow("found") << "42"
-                           << QStringList{invoiceHeader, QString(),
-                                          "42\tACM-1\tAcme Supply\t125.5\t03/04/24"}
-                           << "";
+    QTest::newRow("found") << "42" << QStringList{"42\tACM-1\tAcme Supply\t125.5\t03/04/24"} << "";
     QTest::newRow("no such invoice") << "99" << notFound << "";
     QTest::newRow("its customer is gone") << "43" << notFound << "";
     QTest::newRow("Cancel") << "" << QStringList{} << noNumber;
@@ -279,8 +267,7 @@ void tst_Find::findInvoice_data()
     QTest::newRow("one beyond 32 bits") << "2147483648" << QStringList{} << noNumber;
     // Typed as every other box takes an invoice number.
     QTest::newRow("blanks, plus and zeros")
-        << " +042 "
-        << QStringList{invoiceHeader, QString(), "42\tACM-1\tAcme Supply\t125.5\t03/04/24"} << "";
+        << " +042 " << QStringList{"42\tACM-1\tAcme Supply\t125.5\t03/04/24"} << "";
     // Not rounded to invoice 42.
     QTest::newRow("a fraction") << "42.4" << QStringList{} << noNumber;
     QTest::newRow("zero") << "0" << QStringList{} << noNumber;
@@ -298,7 +285,7 @@ void tst_Find::findInvoice()
         QVERIFY(!search());
         return;
     }
-    QListWidget *l = list("lstInvoice");
+    LineTable *l = list("lstInvoice");
     QVERIFY(l);
     QVERIFY(l->isVisible());
     QCOMPARE(Drive::lines(l), expected);
@@ -313,12 +300,11 @@ void tst_Find::resultsAppendWhileTheWindowStaysOpen()
     m_fx->messages().type(QStringLiteral("Q1"));
     trigger("mnuFInvItem");
     QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1); // one Search window
-    const QStringList acme = {customerHeader, QString(),
-                              "ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"};
-    const QStringList obrien = {customerHeader, QString(), "OBS-2\tO'Brien & Sons\t\t\t\t\t"};
-    QCOMPARE(Drive::lines(list("lstSearch")), acme + obrien);
-    QCOMPARE(Drive::lines(list("lstInvItem")),
-             (QStringList{partHeader, QString(), "Q1\tPlain\t0"}));
+    const QStringList acme = {"ACM-1\tAcme Supply\t1 Main St\tSpringfield\tIL\t62701\t555-1234"};
+    const QStringList obrien = {"OBS-2\tO'Brien & Sons\t\t\t\t\t"};
+    // An empty line sets one search's results apart from the last one's.
+    QCOMPARE(Drive::lines(list("lstSearch")), acme + QStringList{QString()} + obrien);
+    QCOMPARE(Drive::lines(list("lstInvItem")), (QStringList{"Q1\tPlain\t0"}));
 
     // Closing the window discards the results.
     m_main->mdiArea()->closeAllSubWindows();
@@ -342,7 +328,7 @@ void tst_Find::filledListComesToTheFront()
     const auto topmost = [lists] {
         QWidget *top = nullptr;
         for (QObject *o : lists->children()) {
-            if (auto *w = qobject_cast<QListWidget *>(o); w && w->isVisible())
+            if (auto *w = qobject_cast<LineTable *>(o); w && w->isVisible())
                 top = w;
         }
         return top ? top->objectName() : QString();
@@ -367,18 +353,32 @@ void tst_Find::searchWindowLayout()
     struct Expect
     {
         const char *name;
-        int extent;
+        QStringList captions;
         QList<int> stops;
     };
-    const Expect expected[] = {{"lstSearch", 600, {5, 50, 155, 240, 285, 300}},
-                               {"lstInvItem", 650, {5, 75, 290}},
-                               {"lstInvoice", 400, {5, 40, 75, 175, 225}}};
+    const Expect expected[] = {
+        {"lstSearch", customerHeader.split(u'\t'), {5, 50, 155, 240, 285, 300}},
+        {"lstInvItem", partHeader.split(u'\t'), {5, 75, 290}},
+        {"lstInvoice", invoiceHeader.split(u'\t'), {5, 40, 75, 175, 225}}};
     for (const Expect &e : expected) {
-        auto *delegate = qobject_cast<LineDelegate *>(list(e.name)->itemDelegate());
-        QVERIFY2(delegate, e.name);
-        QCOMPARE(delegate->extent(), e.extent);
-        QCOMPARE(delegate->tabStops(), e.stops);
+        LineTable *l = list(e.name);
+        QCOMPARE(l->lines()->captions(), e.captions);
+        QCOMPARE(l->tabStops(), e.stops);
     }
+
+    // The results are read whole: every column at least as wide as what
+    // it holds, the list showing its left edge.
+    LineTable *l = list("lstSearch");
+    QVERIFY(l->count() > 0);
+    const QFontMetrics fm(l->font());
+    for (int c = 0; c < l->model()->columnCount(); ++c) {
+        for (int r = 0; r < l->count(); ++r) {
+            const QString text = l->model()->index(r, c).data().toString();
+            QVERIFY2(l->columnWidth(c) >= fm.horizontalAdvance(text),
+                     qPrintable(QStringLiteral("column %1: %2").arg(c).arg(text)));
+        }
+    }
+    QCOMPARE(l->horizontalScrollBar()->value(), 0);
 
     // A fixed frame without minimize and maximize, centred in the main window.
     auto *frame = qobject_cast<QMdiSubWindow *>(s->parentWidget());

@@ -87,9 +87,9 @@ void tst_Company::emptyTableOffersAddOnly()
     QCOMPARE(cw.postDate()->text(), Dates::toText(QDate::currentDate()));
     QVERIFY(cw.only("Add"));
     QCOMPARE(Drive::toolbarAction(cw.w.toolbar(), QStringLiteral("Add"))->toolTip(),
-             QStringLiteral("Add Company"));
+             QStringLiteral("Add Company (Ctrl+S)"));
     QCOMPARE(Drive::toolbarAction(cw.w.toolbar(), QStringLiteral("Edit"))->toolTip(),
-             QStringLiteral("Edit"));
+             QStringLiteral("Edit (Ctrl+E)"));
     QVERIFY(fx().messages().texts().isEmpty());
 }
 

@@ -135,11 +135,11 @@ void tst_Inventory::opensInAddModeWithTypesAndToolbar()
     QCOMPARE(iw.w.windowTitle(), QStringLiteral("Inventory Items"));
     QVERIFY(iw.addMode());
     QCOMPARE(Drive::toolbarAction(iw.bar(), QStringLiteral("Add"))->toolTip(),
-             QStringLiteral("Add inventory Itmes"));
+             QStringLiteral("Add inventory Itmes (Ctrl+S)"));
     QCOMPARE(Drive::toolbarAction(iw.bar(), QStringLiteral("Clear"))->toolTip(),
-             QStringLiteral("Clear From"));
+             QStringLiteral("Clear From (Ctrl+L)"));
     QCOMPARE(Drive::toolbarAction(iw.bar(), QStringLiteral("Edit"))->toolTip(),
-             QStringLiteral("Edit inventory record"));
+             QStringLiteral("Edit inventory record (Ctrl+E)"));
     QCOMPARE(iw.types()->count(), 5);
     QCOMPARE(iw.types()->itemText(0), QStringLiteral("Part"));
     QCOMPARE(iw.types()->currentText(), QString());

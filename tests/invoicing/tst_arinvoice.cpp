@@ -1,6 +1,6 @@
 #include "app/mdiiv.h"
 #include "data/dates.h"
-#include "forms_common/linedelegate.h"
+#include "forms_common/linetable.h"
 #include "invoicing/arinvoice.h"
 #include "support/invoicefixture.h"
 #include "support/testsupport.h"
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void customerListFollowsTheFile();
     void partFillsRowAndLineTotalFollowsKeys();
     void leavingPriceWithoutQuantityAddsNothing();
-    void arrowKeyRemovesLineAndTakesOffItsOwnAmount();
+    void keysMoveDeleteOrClickRemovesLineAndTakesOffItsOwnAmount();
     void roadOfOneInvoice();
     void creditCheck_data();
     void creditCheck();
@@ -165,13 +165,12 @@ void tst_ARInvoice::opensInCreateMode()
     QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Print")));
     QCOMPARE(w->ui.Label1->text(), QStringLiteral("Customer ID"));
     QCOMPARE(w->ui.Label1->buddy(), w->ui.combCustID);
-    // The buttons show their Key and have no tool tips.
+    // The buttons show their Key; the tool tip tells the shortcut.
     QWidget *button =
         w->Toolbar1->widgetForAction(Drive::toolbarAction(w->Toolbar1, QStringLiteral("Clear")));
     QCOMPARE(static_cast<QToolButton *>(button)->text(), QStringLiteral("Clear"));
-    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(button, &help);
-    QVERIFY(!QToolTip::isVisible());
+    QCOMPARE(Drive::toolbarAction(w->Toolbar1, QStringLiteral("Clear"))->toolTip(),
+             QStringLiteral("Clear (Ctrl+L)"));
 
     // Active customers only, by name, two blanks; parts with three blanks.
     QCOMPARE(w->ui.combCustID->count(), 2);
@@ -195,9 +194,7 @@ void tst_ARInvoice::opensInCreateMode()
     Drive::tab(w->ui.txtInvQty);
     QCOMPARE(QApplication::focusWidget(), w->ui.txtInvPrice);
 
-    auto *delegate = qobject_cast<LineDelegate *>(w->ui.lstInvItems->itemDelegate());
-    QVERIFY(delegate);
-    QCOMPARE(delegate->tabStops(), (QList<int>{60, 175, 225, 275, 300}));
+    QCOMPARE(w->ui.lstInvItems->tabStops(), (QList<int>{60, 175, 225, 275, 300}));
 }
 
 void tst_ARInvoice::typeAheadChoosesCustomerAndRefillsList()
@@ -256,7 +253,7 @@ void tst_ARInvoice::partFillsRowAndLineTotalFollowsKeys()
     QCOMPARE(w->ui.txtInvSubTotal->text(), QStringLiteral("4.00"));
     Drive::tab(w->ui.txtInvPrice);
     QCOMPARE(w->ui.lstInvItems->count(), 1);
-    QCOMPARE(w->ui.lstInvItems->item(0)->text(), QStringLiteral("A100 \tWidget\t3\t1.3333\t4.00"));
+    QCOMPARE(w->ui.lstInvItems->lineText(0), QStringLiteral("A100 \tWidget\t3\t1.3333\t4.00"));
     // The entry row is empty and the focus back in the part box.
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui.combInvPartNo));
     for (QLineEdit *box :
@@ -277,7 +274,7 @@ void tst_ARInvoice::leavingPriceWithoutQuantityAddsNothing()
     QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("0.00"));
 }
 
-void tst_ARInvoice::arrowKeyRemovesLineAndTakesOffItsOwnAmount()
+void tst_ARInvoice::keysMoveDeleteOrClickRemovesLineAndTakesOffItsOwnAmount()
 {
     ARInvoice *w = open();
     addLine(QStringLiteral("B2"), QStringLiteral("2"));                        // 1.50
@@ -291,15 +288,22 @@ void tst_ARInvoice::arrowKeyRemovesLineAndTakesOffItsOwnAmount()
     }
     Drive::focus(w->ui.lstInvItems); // taking the focus removes nothing
     QCOMPARE(w->ui.lstInvItems->count(), 2);
-    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Down); // the selection lands on the second line
+    // Moving through the lines never removes one.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
+                              Qt::Key_End, Qt::Key_Home, Qt::Key_Down})
+        QTest::keyClick(w->ui.lstInvItems, key);
+    QCOMPARE(w->ui.lstInvItems->count(), 2);
+    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("12.50"));
+    QCOMPARE(w->ui.lstInvItems->currentIndex().row(), 1);
+    // Delete removes the line the keys are on.
+    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Delete);
     QCOMPARE(w->ui.lstInvItems->count(), 1);
-    QCOMPARE(w->ui.lstInvItems->item(0)->text(), QStringLiteral("B200 \tBolt\t2\t0.75\t1.50"));
+    QCOMPARE(w->ui.lstInvItems->lineText(0), QStringLiteral("B200 \tBolt\t2\t0.75\t1.50"));
     QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("1.50"));
     QCOMPARE(w->ui.txtTax->text(), QStringLiteral("0"));
     // Removing the last line by mouse empties every box, freight included.
     Drive::type(w->ui.txtFrt, QStringLiteral("5"));
-    const QRect r = w->ui.lstInvItems->visualItemRect(w->ui.lstInvItems->item(0));
-    QTest::mouseClick(w->ui.lstInvItems->viewport(), Qt::LeftButton, {}, r.center());
+    Drive::clickLine(w->ui.lstInvItems, 0);
     QCOMPARE(w->ui.lstInvItems->count(), 0);
     for (QLineEdit *box : {w->ui.txtTax, w->ui.txtFrt, w->ui.txtDownPay, w->ui.txtTotal})
         QCOMPARE(box->text(), QStringLiteral("0.00"));
@@ -371,10 +375,9 @@ void tst_ARInvoice::roadOfOneInvoice()
     QCOMPARE(w->ui.txtDownPay->text(), QStringLiteral("20"));
     QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("47.44"));
     QCOMPARE(w->ui.lstInvItems->count(), 3);
-    QCOMPARE(w->ui.lstInvItems->item(1)->text(), QStringLiteral("B200 \tBolt\t10\t0.75\t7.5"));
+    QCOMPARE(w->ui.lstInvItems->lineText(1), QStringLiteral("B200 \tBolt\t10\t0.75\t7.5"));
 
-    const QRect r = w->ui.lstInvItems->visualItemRect(w->ui.lstInvItems->item(1));
-    QTest::mouseClick(w->ui.lstInvItems->viewport(), Qt::LeftButton, {}, r.center());
+    Drive::clickLine(w->ui.lstInvItems, 1);
     QCOMPARE(w->ui.lstInvItems->count(), 2);
     QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("39.94"));
     Drive::type(w->ui.txtFrt, QStringLiteral("12"));
@@ -660,7 +663,9 @@ void tst_ARInvoice::editMessages()
     // All lines removed: nothing to save.
     chooseCustomer(QStringLiteral("4"));
     QCOMPARE(w->ui.lstInvItems->count(), 1);
+    Drive::focus(w->ui.lstInvItems);
     QTest::keyClick(w->ui.lstInvItems, Qt::Key_Down);
+    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Delete);
     QCOMPARE(w->ui.lstInvItems->count(), 0);
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().last(), QStringLiteral("Please select a part number to invoice."));

@@ -166,7 +166,8 @@ void tst_Maintenance::deleteAllKeepsOpenInvoicesAndPartialPayments()
     QCOMPARE(shown.size(), size_t(2));
     QCOMPARE(shown[0].text, QStringLiteral("Are you sure you want to delete all paid invoices?"));
     QCOMPARE(shown[0].title, QStringLiteral("Delete All Invoices"));
-    QCOMPARE(shown[0].buttons, MessageService::Buttons::YesNo);
+    // Enter on the question must not delete everything.
+    QCOMPARE(shown[0].buttons, MessageService::Buttons::YesNoDefaultNo);
     QCOMPARE(shown[1].text, QStringLiteral("All paid invoices have been deleted.\n"
                                            "It is recommend that you compact the database."));
     // Invoice 2 stays whole; so does invoice 1's partial payment, which

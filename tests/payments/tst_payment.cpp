@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include "forms_common/linetable.h"
 #include <QToolBar>
 
 #include <memory>
@@ -79,7 +81,7 @@ private:
     std::unique_ptr<Payment> m_win;
     QComboBox *combCustID = nullptr;
     QListWidget *List1 = nullptr;
-    QListWidget *List2 = nullptr;
+    LineTable *List2 = nullptr;
     QLabel *labInvNum = nullptr;
     QLabel *Label9 = nullptr;
     QLineEdit *Text1 = nullptr;
@@ -108,7 +110,7 @@ void tst_Payment::open()
     m_win = std::make_unique<Payment>();
     combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
     List1 = m_win->findChild<QListWidget *>(QStringLiteral("List1"));
-    List2 = m_win->findChild<QListWidget *>(QStringLiteral("List2"));
+    List2 = m_win->findChild<LineTable *>(QStringLiteral("List2"));
     labInvNum = m_win->findChild<QLabel *>(QStringLiteral("labInvNum"));
     Label9 = m_win->findChild<QLabel *>(QStringLiteral("Label9"));
     Text1 = m_win->findChild<QLineEdit *>(QStringLiteral("Text1"));
@@ -130,10 +132,9 @@ void tst_Payment::choose(const QString &custId)
 
 void tst_Payment::doubleClick(int row)
 {
-    QListWidgetItem *item = List2->item(row);
-    QVERIFY(item);
+    QVERIFY(row < List2->count());
     QApplication::processEvents(); // the list lays its lines out
-    const QPoint at = List2->visualItemRect(item).center();
+    const QPoint at = List2->lineRect(row).center();
     // This Qt's mouseDClick sends no first click of its own.
     QTest::mousePress(List2->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(List2->viewport(), Qt::LeftButton, {}, at);
@@ -153,9 +154,9 @@ void tst_Payment::opensEmpty()
     QVERIFY(txtCheckNo->isVisible());
     QVERIFY(!txtCreditMemo->isVisible());
     QCOMPARE(Drive::toolbarAction(m_win->toolbar(), QStringLiteral("Pay"))->toolTip(),
-             QStringLiteral("Pay Invoice"));
+             QStringLiteral("Pay Invoice (Ctrl+S)"));
     QCOMPARE(Drive::toolbarAction(m_win->toolbar(), QStringLiteral("Clear"))->toolTip(),
-             QStringLiteral("Clear Form"));
+             QStringLiteral("Clear Form (Ctrl+L)"));
     // Every box is announced by its label.
     const auto buddy = [this](const char *label) {
         auto *l = m_win->findChild<QLabel *>(QString::fromLatin1(label));

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include "forms_common/linetable.h"
+
 namespace Reliability {
 
 inline void addCustomer(const QString &id, const QString &name)
@@ -71,13 +73,12 @@ inline void typeText(QWidget *box, const QString &text)
     }
 }
 
-inline void doubleClick(QListWidget *list, int row)
+inline void doubleClick(LineTable *list, int row)
 {
-    QListWidgetItem *item = list->item(row);
-    if (!item)
+    if (!list || row >= list->count())
         return;
     QApplication::processEvents();
-    const QPoint at = list->visualItemRect(item).center();
+    const QPoint at = list->lineRect(row).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);

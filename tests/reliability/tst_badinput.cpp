@@ -219,7 +219,7 @@ void tst_BadInput::paymentBoxes()
         Drive::showActive(w.get());
         auto *comb = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
         comb->setCurrentIndex(comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
-        doubleClick(w->findChild<QListWidget *>(QStringLiteral("List2")), 0);
+        doubleClick(w->findChild<LineTable *>(QStringLiteral("List2")), 0);
         box(w.get(), "Text1")->setText(QStringLiteral("40.00"));
         box(w.get(), "txtCheckNo")->setText(QStringLiteral("501"));
         if (qstrcmp(name, "txtCreditMemo") == 0)

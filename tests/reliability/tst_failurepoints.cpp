@@ -220,7 +220,7 @@ Action tst_FailurePoints::action(const QString &name)
             QWidget *w = m_win.get();
             auto *comb = child<QComboBox>(w, "combCustID");
             comb->setCurrentIndex(comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
-            doubleClick(child<QListWidget>(w, "List2"), 0);
+            doubleClick(child<LineTable>(w, "List2"), 0);
             Drive::type(child<QLineEdit>(w, "Text1"), amount);
             Drive::type(child<QLineEdit>(w, "txtCheckNo"), QStringLiteral("501"));
         };

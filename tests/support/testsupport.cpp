@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "data/programdir.h"
+#include "forms_common/linetable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -173,6 +174,30 @@ QStringList lines(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+QStringList lines(const LineTable *table)
+{
+    QStringList out;
+    for (int i = 0; i < table->count(); ++i)
+        out << table->lineText(i);
+    return out;
+}
+
+void clickLine(LineTable *table, int row)
+{
+    table->scrollTo(table->model()->index(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->lineRect(row).center());
+    QApplication::processEvents();
+}
+
+void doubleClickLine(LineTable *table, int row)
+{
+    table->scrollTo(table->model()->index(row, 0));
+    const QPoint at = table->lineRect(row).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
 }
 
 QAction *toolbarAction(QToolBar *bar, const QString &key)

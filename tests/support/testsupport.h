@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 
+class LineTable;
 class QAction;
 class QListWidget;
 class QToolBar;
@@ -96,6 +97,11 @@ void focus(QWidget *widget);
 void type(QWidget *box, const QString &text);
 // The lines a list shows, in order.
 QStringList lines(const QListWidget *list);
+// The lines of a table, each as its cells with a tab between them.
+QStringList lines(const LineTable *table);
+// Clicks a line of a table (or double-clicks it).
+void clickLine(LineTable *table, int row);
+void doubleClickLine(LineTable *table, int row);
 // Moves the focus on from whatever has it (a Tab keystroke).
 void tab(QWidget *from);
 // Clicks the visible toolbar button whose action is named key; fails the

@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   fp-utils
   fonts-dejavu-core
+  xdg-utils
 )
 # Extra packages a caller needs (the fuzzing build wants clang).
 read -r -a extra <<<"${QUORVO_EXTRA_PACKAGES:-}"

@@ -330,7 +330,30 @@ Database Database::open(const QString &path, const QString &password)
             throw notOurs();
         throw;
     }
+    upgrade(db);
     return db;
+}
+
+void Database::upgrade(Database &db)
+{
+    const int version = int(db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0));
+    if (version >= Schema::SchemaVersion)
+        return;
+    // Columns added since the file was made; a file that cannot be written
+    // (a backup on read-only media) is read as it is.
+    try {
+        Transaction tx(db);
+        if (db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
+            for (const QString &sql : Schema::upgradeStatements(version))
+                db.execute(sql);
+            db.execute(
+                QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::Kind::ReadOnly)
+            throw;
+    }
 }
 
 void Database::setStatementHook(StatementHook hook)

@@ -171,6 +171,9 @@ public:
     [[noreturn]] void fail(int rc, const QString &context) const;
 
 private:
+    // Adds the columns of later versions to an older file.
+    static void upgrade(Database &db);
+
     friend class Query;
     friend class Transaction;
     explicit Database(sqlite3 *db, QString path);

@@ -129,6 +129,9 @@ void insertLine(Database &db, qint64 number, const Line &line)
                                                     {QStringLiteral("Qty"), line.qty},
                                                     {QStringLiteral("Price"), line.price},
                                                     {QStringLiteral("subTotal"), line.subTotal},
+                                                    {QStringLiteral("Taxed"),
+                                                     line.taxed ? SqlValue(*line.taxed)
+                                                                : SqlValue()},
                                                     {QStringLiteral("CustInv"), number}});
 }
 
@@ -212,13 +215,14 @@ std::optional<StoredInvoice> loadInvoice(qint64 number)
     inv.total = h.money(8);
     inv.comm = h.text(9);
     inv.paid = h.flag(10);
-    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal "
-                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
+    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal, "
+                                      "Taxed FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
                        {number});
     while (l.next()) {
         // A whole quantity reads 3, not 3.0.
         const QString qty = l.isNull(2) ? QString() : QString::number(l.real(2), 'g', 15);
-        inv.lines.push_back({l.text(0), l.text(1), qty, l.money(3), l.money(4)});
+        inv.lines.push_back({l.text(0), l.text(1), qty, l.money(3), l.money(4),
+                             l.isNull(5) ? std::nullopt : std::optional<bool>(l.flag(5))});
     }
     return inv;
 }

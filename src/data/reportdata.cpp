@@ -83,6 +83,28 @@ public:
 
     int columnCount() const { return sqlite3_column_count(m_stmt); }
 
+    // Binds the positional values in order and each @name from `named`; a
+    // name the report does not supply is an error, not a silent NULL.
+    void bindAll(const std::vector<Value> &positional, const NamedValues &named)
+    {
+        const int n = sqlite3_bind_parameter_count(m_stmt);
+        size_t next = 0;
+        for (int slot = 1; slot <= n; ++slot) {
+            const char *name = sqlite3_bind_parameter_name(m_stmt, slot);
+            if (name && name[0] == '@') {
+                const QString key = QString::fromUtf8(name + 1);
+                const auto it = named.find(key);
+                if (it == named.end())
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("The report needs a value for @%1.").arg(key));
+                bind(slot, *it);
+            } else {
+                bind(slot, next < positional.size() ? positional[next] : Value());
+                ++next;
+            }
+        }
+    }
+
 private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
@@ -127,7 +149,7 @@ Database openForReport(const QString &path, const QString &password)
 }
 
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams)
+                              const Params &filterParams, const NamedValues &named)
 {
     QStringList conditions;
     if (!parts.where.trimmed().isEmpty())
@@ -141,15 +163,18 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     sql += orderClause(parts, false);
 
     Statement st(db, sql);
-    for (size_t i = 0; i < filterParams.size(); ++i)
-        st.bind(int(i) + 1, toValue(filterParams[i]));
+    std::vector<Value> positional;
+    for (const SqlValue &v : filterParams)
+        positional.push_back(toValue(v));
+    st.bindAll(positional, named);
     std::vector<Value> keys;
     while (st.step())
         keys.push_back(st.value(0));
     return keys;
 }
 
-RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys)
+RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
+                 const NamedValues &named)
 {
     QString marks;
     marks.reserve(int(keys.size()) * 2);
@@ -159,8 +184,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
                         parts.from + QStringLiteral(" WHERE ") + parts.key +
                         QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
     Statement st(db, sql);
-    for (size_t i = 0; i < keys.size(); ++i)
-        st.bind(int(i) + 1, keys[i]);
+    st.bindAll(keys, named);
     RowSet out;
     out.columns = st.columns();
     const int n = st.columnCount();
@@ -174,9 +198,11 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
     return out;
 }
 
-RowSet fetchAll(Database &db, const QString &select, const QString &from)
+RowSet fetchAll(Database &db, const QString &select, const QString &from,
+                const NamedValues &named)
 {
     Statement st(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
+    st.bindAll({}, named);
     RowSet out;
     out.columns = st.columns();
     const int n = st.columnCount();

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 
+#include <QHash>
 #include <QString>
 
 #include <variant>
@@ -17,6 +18,10 @@ namespace ReportData {
 // A value as the file holds it: nothing, a whole number (also money in
 // ten-thousandths and flags), a real number or a text (also ISO dates).
 using Value = std::variant<std::monostate, qint64, double, QString>;
+
+// Values a definition's SQL names as @name (the day a report runs as of:
+// @asOf), bound as parameters like the formula's values.
+using NamedValues = QHash<QString, Value>;
 
 struct QueryParts
 {
@@ -50,14 +55,16 @@ Database openForReport(const QString &path, const QString &password);
 // selection formula's condition (empty: every record), ANDed with the
 // definition's own condition.
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams);
+                              const Params &filterParams, const NamedValues &named = {});
 
 // The rows of the given records, in report order (the keys must be
 // consecutive in the order selectKeys gave them). An empty key list gives
 // the columns and no rows.
-RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys);
+RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
+                 const NamedValues &named = {});
 
 // A small query run once per report, such as the company's own row.
-RowSet fetchAll(Database &db, const QString &select, const QString &from);
+RowSet fetchAll(Database &db, const QString &select, const QString &from,
+                const NamedValues &named = {});
 
 } // namespace ReportData

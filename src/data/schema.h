@@ -44,6 +44,13 @@ QStringList creationStatements();
 
 // Marks a file as ours ("QVOR").
 constexpr int ApplicationId = 0x51564F52;
-constexpr int SchemaVersion = 1;
+// 2: ARINVDETAIL.Taxed, InvTerms.Days, COMPANY.Logo.
+constexpr int SchemaVersion = 2;
+
+// The statements that bring a file of an older version up to this one.
+QStringList upgradeStatements(int fromVersion);
+
+// The company's logo: a PNG, base64, in COMPANY.Logo.
+constexpr int LogoSize = 1000000;
 
 } // namespace Schema

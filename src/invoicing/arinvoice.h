@@ -42,6 +42,7 @@ private:
         QString price;
         Money amount;
         std::optional<Money> tax; // unknown for lines of a loaded invoice
+        std::optional<bool> taxed; // whether tax was charged; unknown for old stored lines
     };
 
     // Window (arinvoice.cpp)

@@ -64,7 +64,8 @@ void ARInvoice::txtInvPrice_LostFocus()
                   ui.txtInvQty->text(),
                   ui.txtInvPrice->text(),
                   Money(),
-                  std::nullopt};
+                  std::nullopt,
+                  taxCase == LineTaxCase::Taxable};
     const QString lineTotal = ui.txtInvSubTotal->text();
     try {
         line.amount = InvoiceMath::number(lineTotal).value_or(Money());

@@ -73,7 +73,8 @@ std::optional<InvoiceStore::Draft> ARInvoice::makeDraft(bool withDate)
     d.postDate = m_openDate;
     for (const LineData &line : m_lines)
         d.lines.push_back({line.itemNo, line.descp, line.qty,
-                           InvoiceMath::number(line.price).value_or(Money()), line.amount});
+                           InvoiceMath::number(line.price).value_or(Money()), line.amount,
+                           line.taxed});
     return d;
 }
 
@@ -219,7 +220,7 @@ void ARInvoice::LoadInvoice(qint64 number)
     Money linesSum;
     for (const auto &l : inv->lines) {
         const LineData line{l.itemNo,   l.descp,     l.qty, l.price.toPlainText(),
-                            l.subTotal, std::nullopt};
+                            l.subTotal, std::nullopt, l.taxed};
         appendLine(line, l.subTotal.toPlainText());
         linesSum += l.subTotal;
     }

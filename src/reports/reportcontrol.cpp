@@ -63,6 +63,11 @@ bool ReportControl::run()
     request.title = m_windowTitle;
     if (m_today.isValid())
         request.today = m_today;
+    request.subtitle = m_options.subtitle;
+    request.asOf = m_options.asOf;
+    request.agingDate = m_options.byDueDate ? QStringLiteral("DueDate") : QString();
+    request.agingEdges = m_options.agingEdges;
+    request.emptyText = m_options.emptyText;
 
     std::shared_ptr<Report::ReportDocument> doc;
     try {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Report {
 class ReportDocument;
@@ -68,6 +69,18 @@ public:
     // The day the report runs as of (aging, printed date); today when unset.
     void setToday(QDate today) { m_today = today; }
 
+    // What a command adds to the next report beyond the properties; every
+    // command sets them afresh (ReportCommands::runReport).
+    struct Options
+    {
+        QString subtitle;            // the period the report covers
+        QDate asOf;                  // aging and payments up to this day; unset: today
+        bool byDueDate = false;      // aging counts from the due date
+        std::vector<int> agingEdges; // the last day of each bucket but the last
+        QString emptyText;           // instead of the definition's
+    };
+    void setOptions(Options options) { m_options = std::move(options); }
+
     // The preview windows this control has opened and that are still open.
     QList<QWidget *> previews() const;
 
@@ -83,6 +96,7 @@ private:
     int m_action = 0;
     bool m_lastRunShown = false;
     QDate m_today;
+    Options m_options;
     ShowHandler m_show;
     QList<QPointer<QWidget>> m_previews;
 };

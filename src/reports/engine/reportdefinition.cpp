@@ -91,6 +91,7 @@ Item item(const QJsonObject &o, const Font &base)
         {QStringLiteral("text"), Item::Kind::Text}, {QStringLiteral("field"), Item::Kind::Field},
         {QStringLiteral("sum"), Item::Kind::Sum},   {QStringLiteral("count"), Item::Kind::Count},
         {QStringLiteral("line"), Item::Kind::Line}, {QStringLiteral("box"), Item::Kind::Box},
+        {QStringLiteral("image"), Item::Kind::Image},
     };
     const QString type = text(o, "type", QStringLiteral("text"));
     if (!kinds.contains(type))
@@ -119,14 +120,30 @@ Item item(const QJsonObject &o, const Font &base)
         it.align = Qt::AlignHCenter | Qt::AlignVCenter;
     else
         problem(QStringLiteral("the alignment \"%1\" is not left, right or center").arg(align));
-    it.wrap = flag(o, "wrap", false);
+    it.grow = flag(o, "grow", false);
+    it.fit = flag(o, "fit", false);
+    it.wrap = flag(o, "wrap", false) || it.grow;
     if (it.wrap)
         it.align = (it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
     it.blankIfZero = flag(o, "blankIfZero", false);
     it.lineWidth = number(o, "lineWidth", 0.5);
     it.fillGray = int(number(o, "fill", -1));
     it.frame = flag(o, "frame", true);
-    if ((it.kind == Item::Kind::Field || it.kind == Item::Kind::Sum) && it.field.isEmpty())
+    if (o.contains(QLatin1String("showIf"))) {
+        const QJsonObject c = o.value(QLatin1String("showIf")).toObject();
+        it.showIf.kind = c.contains(QLatin1String("sum")) ? Item::Kind::Sum : Item::Kind::Count;
+        it.showIf.field = text(c, it.showIf.kind == Item::Kind::Sum ? "sum" : "count");
+        it.showIf.per = text(c, "per");
+        it.showIf.is = text(c, "is");
+        static const QStringList known{QStringLiteral("positive"), QStringLiteral("notPositive"),
+                                       QStringLiteral("one"), QStringLiteral("notOne")};
+        if (!known.contains(it.showIf.is))
+            problem(QStringLiteral("\"showIf\" needs \"is\": positive, notPositive, one or "
+                                   "notOne"));
+    }
+    if ((it.kind == Item::Kind::Field || it.kind == Item::Kind::Sum ||
+         it.kind == Item::Kind::Image) &&
+        it.field.isEmpty())
         problem(QStringLiteral("a %1 item needs a \"field\"").arg(type));
     return it;
 }
@@ -238,6 +255,9 @@ Definition parse(const QJsonObject &root, const QString &path)
     d.pageFooter = band(root, "pageFooter", d.font);
     d.reportFooter = band(root, "reportFooter", d.font);
     d.emptyText = text(root, "emptyText", d.emptyText);
+    const QJsonObject mail = root.value(QLatin1String("mail")).toObject();
+    d.mailTo = text(mail, "to");
+    d.mailSubject = text(mail, "subject");
 
     for (const QJsonValue &gv : root.value(QLatin1String("groups")).toArray()) {
         const QJsonObject g = gv.toObject();

@@ -1,13 +1,16 @@
 #include "reports/engine/reportdocument.h"
 
 #include "data/dates.h"
+#include "reports/engine/reportrender.h"
 #include "reports/engine/selectionformula.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Report {
 
@@ -46,14 +49,33 @@ bool sameValue(const Value &a, const Value &b)
     return a == b;
 }
 
+// Stand-ins for a document's page number and page count until its last
+// page is known.
+constexpr QChar DocPageMark(0xE000);
+constexpr QChar DocPagesMark(0xE001);
+
 } // namespace
+
+QString bucketLabel(const Aging &aging, size_t index)
+{
+    if (index >= aging.buckets.size())
+        return QString();
+    const Aging::Bucket &b = aging.buckets[index];
+    if (index == 0)
+        return QStringLiteral("Current");
+    if (b.to < 0)
+        return QStringLiteral("Over %1").arg(b.from - 1);
+    return QStringLiteral("%1-%2").arg(b.from).arg(b.to);
+}
 
 struct ReportDocument::Piece
 {
     QString literal;
     int column = -1;
     int global = -1;
-    int special = 0; // 1 page, 2 today, 3 title
+    int special = 0; // 1 page, 2 today, 3 title, 4 subtitle, 5 bucket label, 6 document page,
+                     // 7 document pages, 8 continued
+    int bucket = 0;
     Format format = Format::Auto;
 };
 
@@ -63,6 +85,7 @@ struct ReportDocument::Compiled
     int global = -1;
     Format format = Format::Auto;
     int aggregate = -1;
+    int condition = -1; // the aggregate showIf tests
     int scope = 0;
     std::vector<Piece> pieces;
 };
@@ -112,13 +135,32 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         }
     }
 
+    if (def.aging && !request.agingDate.isEmpty())
+        def.aging->date = request.agingDate;
+    if (def.aging && !request.agingEdges.empty()) {
+        auto &buckets = def.aging->buckets;
+        if (request.agingEdges.size() + 1 != buckets.size())
+            throw ReportError(QStringLiteral("The report %1 has %2 aging columns, not %3.")
+                                  .arg(QFileInfo(request.reportFile).fileName())
+                                  .arg(buckets.size())
+                                  .arg(request.agingEdges.size() + 1));
+        int from = 0;
+        for (size_t i = 0; i < buckets.size(); ++i) {
+            buckets[i].from = from;
+            buckets[i].to = i < request.agingEdges.size() ? request.agingEdges[i] : -1;
+            from = buckets[i].to + 1;
+        }
+    }
+
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
+    doc->m_named.insert(QStringLiteral("asOf"), Dates::toIso(doc->asOf()));
     Database db = ReportData::openForReport(request.dataFile, request.password);
     const ReportData::QueryParts &q = doc->m_def.query;
-    doc->m_keys = ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params());
+    doc->m_keys =
+        ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params(), doc->m_named);
     if (!doc->m_def.globalsSelect.isEmpty()) {
-        ReportData::RowSet g =
-            ReportData::fetchAll(db, doc->m_def.globalsSelect, doc->m_def.globalsFrom);
+        ReportData::RowSet g = ReportData::fetchAll(db, doc->m_def.globalsSelect,
+                                                    doc->m_def.globalsFrom, doc->m_named);
         for (size_t i = 0; i < g.columns.size(); ++i)
             doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
         doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
@@ -126,7 +168,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     // The first rows now: they give the columns, and a short report is read whole.
     const size_t first = doc->m_keys.size() <= ReadAllLimit ? doc->m_keys.size() : ChunkSize;
     const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
-    ReportData::RowSet set = ReportData::fetchRows(db, q, keys);
+    ReportData::RowSet set = ReportData::fetchRows(db, q, keys, doc->m_named);
     doc->m_nextKey = first;
     doc->takeColumns(set);
     doc->compile();
@@ -166,7 +208,7 @@ void ReportDocument::appendRows(ReportData::RowSet &&set)
         const auto *iso = std::get_if<QString>(&dv);
         const auto date = iso ? Dates::fromIso(*iso) : std::nullopt;
         // An invoice without a date counts as current.
-        const qint64 age = date ? date->daysTo(m_request.today) : 0;
+        const qint64 age = date ? date->daysTo(asOf()) : 0;
         const Value amount = row[size_t(m_agingAmount)];
         for (const Aging::Bucket &b : buckets) {
             const bool in = (age >= b.from || &b == &buckets.front()) && (b.to < 0 || age <= b.to);
@@ -217,6 +259,10 @@ void ReportDocument::compile()
     const int reportScope = int(m_def.groups.size());
     for (const Group &g : m_def.groups)
         m_groupColumn.push_back(columnIndex(g.by));
+    for (size_t i = 0; i < m_def.groups.size() && m_docGroup < 0; ++i) {
+        if (m_def.groups[i].newPageAfter)
+            m_docGroup = int(i);
+    }
     compileBand(m_def.reportHeader, reportScope);
     compileBand(m_def.pageHeader, reportScope);
     compileBand(m_def.details, reportScope);
@@ -227,6 +273,75 @@ void ReportDocument::compile()
         compileBand(m_def.groups[i].footer, int(i));
     }
     m_acc.assign(size_t(reportScope) + 1, std::vector<Accumulator>(m_aggregates.size()));
+
+    // A spreadsheet row: the columns the group headers and the detail line show.
+    const auto addCsv = [&](const Band &band) {
+        for (const Item &item : band.items) {
+            const Compiled &c = *m_compiled.value(&item);
+            std::vector<int> cols;
+            if (item.kind == Item::Kind::Field)
+                cols.push_back(c.column);
+            else if (item.kind == Item::Kind::Text)
+                for (const Piece &p : c.pieces)
+                    cols.push_back(p.column);
+            for (int col : cols) {
+                if (col >= 0 && std::find(m_csvColumns.begin(), m_csvColumns.end(), col) ==
+                                    m_csvColumns.end())
+                    m_csvColumns.push_back(col);
+            }
+        }
+    };
+    for (const Group &g : m_def.groups)
+        addCsv(g.header);
+    addCsv(m_def.details);
+    if (!m_def.mailTo.isEmpty())
+        m_mailColumn = columnIndex(m_def.mailTo);
+}
+
+QString ReportDocument::mailAddress()
+{
+    pageCount();
+    return m_mailAddresses.size() == 1 ? m_mailAddresses.front() : QString();
+}
+
+QString ReportDocument::mailSubject()
+{
+    page(0);
+    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    QString out = m_def.mailSubject;
+    for (qsizetype from = 0;;) {
+        const auto m = marker.match(out, from);
+        if (!m.hasMatch())
+            break;
+        const int c = m_columnIndex.value(m.captured(1).toLower(), -1);
+        const int g = globalIndex(m.captured(1));
+        QString v;
+        if (c >= 0 && size_t(c) < m_firstRow.size())
+            v = formatValue(m_firstRow[size_t(c)], columnFormat(c));
+        else if (g >= 0 && size_t(g) < m_globals.size())
+            v = formatValue(m_globals[size_t(g)], Format::Text);
+        out.replace(m.capturedStart(), m.capturedLength(), v.trimmed());
+        from = m.capturedStart() + v.trimmed().size();
+    }
+    return out.simplified();
+}
+
+QStringList ReportDocument::csvColumns() const
+{
+    QStringList out;
+    for (int c : m_csvColumns)
+        out << m_columns[size_t(c)].name;
+    return out;
+}
+
+QString ReportDocument::csvValue(const Value &v, Format f) const
+{
+    // Dates as ISO text and money as a plain decimal, whatever the pages show.
+    if (f == Format::Date) {
+        const auto *s = std::get_if<QString>(&v);
+        return s ? s->trimmed() : QString();
+    }
+    return formatValue(v, f);
 }
 
 void ReportDocument::compileBand(const Band &band, int scope)
@@ -253,6 +368,20 @@ void ReportDocument::compileBand(const Band &band, int scope)
                     p.special = 2;
                 else if (name == u"title")
                     p.special = 3;
+                else if (name == u"subtitle")
+                    p.special = 4;
+                else if (name.startsWith(u"bucket") && name.mid(6).toInt() > 0)
+                    p.special = 5, p.bucket = name.mid(6).toInt() - 1;
+                else if (name == u"docPage")
+                    p.special = 6;
+                else if (name == u"docPages")
+                    p.special = 7;
+                else if (name == u"continued")
+                    p.special = 8;
+                else if (name == u"asOf")
+                    p.special = 9;
+                else if (name == u"agingBasis")
+                    p.special = 10;
                 else {
                     p.column = columnIndex(name);
                     p.global = globalIndex(name);
@@ -266,6 +395,7 @@ void ReportDocument::compileBand(const Band &band, int scope)
             break;
         }
         case Item::Kind::Field:
+        case Item::Kind::Image:
             c->column = columnIndex(item.field);
             c->global = globalIndex(item.field);
             c->format = item.format != Format::Auto
@@ -273,38 +403,58 @@ void ReportDocument::compileBand(const Band &band, int scope)
                             : (c->column >= 0 ? columnFormat(c->column) : Format::Text);
             break;
         case Item::Kind::Sum:
-        case Item::Kind::Count: {
-            Aggregate a;
-            a.kind = item.kind;
-            a.column = item.field.isEmpty() ? -1 : columnIndex(item.field);
-            if (item.field.size() && a.column < 0)
-                throw ReportError(QStringLiteral("The report file %1 is not a valid report "
-                                                 "definition: it adds up %2, which is not a "
-                                                 "column of its query.")
-                                      .arg(QDir::toNativeSeparators(m_def.path), item.field));
-            a.perLevel = -1;
-            if (!item.per.isEmpty()) {
-                for (size_t g = 0; g < m_def.groups.size(); ++g) {
-                    if (m_def.groups[g].name == item.per)
-                        a.perLevel = int(g);
-                }
-                if (a.perLevel < 0)
-                    throw ReportError(QStringLiteral("The report file %1 is not a valid report "
-                                                     "definition: there is no group named %2.")
-                                          .arg(QDir::toNativeSeparators(m_def.path), item.per));
-            }
-            a.format = item.kind == Item::Kind::Count ? Format::Integer : columnFormat(a.column);
-            c->format = item.format != Format::Auto ? item.format : a.format;
-            c->aggregate = int(m_aggregates.size());
-            m_aggregates.push_back(a);
+        case Item::Kind::Count:
+            c->aggregate = addAggregate(item.kind, item.field, item.per);
+            c->format = item.format != Format::Auto ? item.format
+                                                    : m_aggregates[size_t(c->aggregate)].format;
             break;
-        }
         case Item::Kind::Line:
         case Item::Kind::Box:
             break;
         }
+        if (!item.showIf.is.isEmpty())
+            c->condition = addAggregate(item.showIf.kind, item.showIf.field, item.showIf.per);
         m_compiled.insert(&item, c);
     }
+}
+
+int ReportDocument::addAggregate(Item::Kind kind, const QString &field, const QString &per)
+{
+    Aggregate a;
+    a.kind = kind;
+    a.column = field.isEmpty() ? -1 : columnIndex(field);
+    if (field.size() && a.column < 0)
+        throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                         "definition: it adds up %2, which is not a "
+                                         "column of its query.")
+                              .arg(QDir::toNativeSeparators(m_def.path), field));
+    a.perLevel = -1;
+    if (!per.isEmpty()) {
+        for (size_t g = 0; g < m_def.groups.size(); ++g) {
+            if (m_def.groups[g].name == per)
+                a.perLevel = int(g);
+        }
+        if (a.perLevel < 0)
+            throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                             "definition: there is no group named %2.")
+                                  .arg(QDir::toNativeSeparators(m_def.path), per));
+    }
+    a.format = kind == Item::Kind::Count ? Format::Integer : columnFormat(a.column);
+    m_aggregates.push_back(a);
+    return int(m_aggregates.size()) - 1;
+}
+
+bool ReportDocument::shows(const Item &item, const Compiled &c) const
+{
+    if (c.condition < 0)
+        return true;
+    const Aggregate &agg = m_aggregates[size_t(c.condition)];
+    const Accumulator &acc = m_acc[size_t(c.scope)][size_t(c.condition)];
+    const QString &is = item.showIf.is;
+    if (is == u"one" || is == u"notOne")
+        return (acc.count == 1) == (is == u"one");
+    const bool positive = agg.format == Format::Money ? acc.money > Money() : acc.real > 0;
+    return positive == (is == u"positive");
 }
 
 QString ReportDocument::formatValue(const Value &v, Format f) const
@@ -359,7 +509,7 @@ const ReportDocument::Row *ReportDocument::nextRow()
         const std::vector<Value> keys(m_keys.begin() + qsizetype(m_nextKey),
                                       m_keys.begin() + qsizetype(m_nextKey + n));
         Database db = ReportData::openForReport(m_request.dataFile, m_request.password);
-        appendRows(ReportData::fetchRows(db, m_def.query, keys));
+        appendRows(ReportData::fetchRows(db, m_def.query, keys, m_named));
         m_nextKey += n;
     }
     return &m_chunk[m_chunkPos++];
@@ -369,7 +519,7 @@ const ReportDocument::Row *ReportDocument::nextRow()
 
 const Page *ReportDocument::page(int index)
 {
-    while (int(m_pages.size()) <= index && !m_done)
+    while (int(m_settled) <= index && !m_done)
         step();
     return index >= 0 && index < int(m_pages.size()) ? &m_pages[size_t(index)] : nullptr;
 }
@@ -448,7 +598,12 @@ void ReportDocument::step()
 
 void ReportDocument::finish()
 {
-    if (!m_def.labels) {
+    if (m_def.labels && !m_hasPrev) {
+        // Labels for nobody: say so rather than print a blank sheet.
+        m_y = m_def.margins.top();
+        m_bodyTop = m_y;
+    }
+    if (!m_def.labels || !m_hasPrev) {
         if (m_hasPrev) {
             closeGroups(0);
             m_breakPending = false;
@@ -459,7 +614,7 @@ void ReportDocument::finish()
             Item note;
             note.rect = QRectF(
                 0, 6, m_def.pageSize.width() - m_def.margins.left() - m_def.margins.right(), 14);
-            note.text = m_def.emptyText;
+            note.text = m_request.emptyText.isEmpty() ? m_def.emptyText : m_request.emptyText;
             note.name = QStringLiteral("emptyText");
             note.font = m_def.font;
             note.font.italic = true;
@@ -471,6 +626,7 @@ void ReportDocument::finish()
         m_context = m_hasPrev ? &m_prev : nullptr;
         placeBand(m_def.reportFooter, QStringLiteral("reportFooter"), m_context);
     }
+    m_docEnding = true;
     closePage();
     m_done = true;
 }
@@ -496,6 +652,8 @@ void ReportDocument::closeGroups(int level)
             m_acc[s].assign(m_aggregates.size(), Accumulator());
         if (g.newPageAfter)
             m_breakPending = true;
+        if (i == m_docGroup)
+            m_docEnding = true;
     }
 }
 
@@ -534,6 +692,7 @@ void ReportDocument::openPage()
     m_current.number = int(m_pages.size()) + 1;
     m_current.size = m_def.pageSize;
     m_y = m_def.margins.top();
+    m_openingPage = true;
     if (m_def.pageHeader.present) {
         emitItems(m_def.pageHeader, QStringLiteral("pageHeader"),
                   QPointF(m_def.margins.left(), m_y), m_context);
@@ -548,6 +707,7 @@ void ReportDocument::openPage()
             m_y += g.header.height;
         }
     }
+    m_openingPage = false;
     m_bodyTop = m_y;
 }
 
@@ -559,6 +719,23 @@ void ReportDocument::closePage()
     }
     m_pages.push_back(std::move(m_current));
     m_current = Page();
+    if (m_docEnding)
+        settleDocument();
+    if (m_pending.empty())
+        m_settled = m_pages.size();
+}
+
+void ReportDocument::settleDocument()
+{
+    const QString count = QString::number(m_pages.size() - m_docStart);
+    for (const Pending &p : m_pending) {
+        QString &text = m_pages[p.page].items[p.item].text;
+        text.replace(DocPageMark, QString::number(p.page - m_docStart + 1));
+        text.replace(DocPagesMark, count);
+    }
+    m_pending.clear();
+    m_docStart = m_pages.size();
+    m_docEnding = false;
 }
 
 void ReportDocument::newPage()
@@ -574,16 +751,41 @@ void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *
     const auto vis = m_visibleIf.find(&band);
     if (vis != m_visibleIf.end() && (!row || isEmptyValue((*row)[size_t(*vis)])))
         return;
-    if (m_y + band.height > bodyBottom() && m_y > m_bodyTop)
+    const qreal growth = growthOf(band, row);
+    if (m_y + band.height + growth > bodyBottom() && m_y > m_bodyTop)
         newPage();
-    emitItems(band, tag, QPointF(m_def.margins.left(), m_y), row);
-    m_y += band.height;
+    emitItems(band, tag, QPointF(m_def.margins.left(), m_y), row, growth);
+    m_y += band.height + growth;
 }
 
-void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row)
+qreal ReportDocument::growthOf(const Band &band, const Row *row) const
 {
+    qreal growth = 0;
+    for (const Item &item : band.items) {
+        if (!item.grow)
+            continue;
+        const QString text = itemText(item, *m_compiled.value(&item), row);
+        growth = std::max(growth, wrappedHeight(text, item.font, item.rect.width()) -
+                                      item.rect.height());
+    }
+    return growth;
+}
+
+void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
+                               qreal growth)
+{
+    // Items below a growing text move down with it.
+    qreal growFrom = std::numeric_limits<qreal>::max();
+    if (growth > 0) {
+        for (const Item &item : band.items) {
+            if (item.grow)
+                growFrom = std::min(growFrom, item.rect.bottom());
+        }
+    }
     for (const Item &item : band.items) {
         const Compiled &c = *m_compiled.value(&item);
+        if (!shows(item, c))
+            continue;
         PageItem p;
         p.name = item.name;
         p.band = tag;
@@ -594,6 +796,10 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         p.fillGray = item.fillGray;
         p.frame = item.frame;
         p.rect = item.rect.translated(origin);
+        if (growth > 0 && item.grow)
+            p.rect.setHeight(p.rect.height() + growth);
+        else if (growth > 0 && std::min(item.rect.top(), item.rect.bottom()) >= growFrom - 0.01)
+            p.rect.translate(0, growth);
         switch (item.kind) {
         case Item::Kind::Line:
             p.kind = PageItem::Kind::Line;
@@ -601,11 +807,43 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         case Item::Kind::Box:
             p.kind = PageItem::Kind::Box;
             break;
+        case Item::Kind::Image: {
+            p.kind = PageItem::Kind::Image;
+            const Value v = c.column >= 0 ? (row ? (*row)[size_t(c.column)] : Value())
+                            : c.global >= 0 && size_t(c.global) < m_globals.size()
+                                ? m_globals[size_t(c.global)]
+                                : Value();
+            if (const auto *s = std::get_if<QString>(&v))
+                p.text = *s;
+            break;
+        }
         default:
             p.text = itemText(item, c, row);
+            if (item.fit) {
+                const qreal width = textWidth(p.text, p.font);
+                if (width > p.rect.width() - 1)
+                    p.font.size = std::max(5.0, p.font.size * (p.rect.width() - 1) / width);
+            }
+            if (p.text.contains(DocPageMark) || p.text.contains(DocPagesMark))
+                m_pending.push_back({size_t(m_current.number - 1), m_current.items.size()});
             break;
         }
         m_current.items.push_back(std::move(p));
+    }
+    if (row && m_firstRow.empty())
+        m_firstRow = *row;
+    if (row && m_mailColumn >= 0 && m_mailAddresses.size() < 2) {
+        // A record without an address counts as one more (empty) address.
+        const auto *value = std::get_if<QString>(&(*row)[size_t(m_mailColumn)]);
+        const QString address = value ? value->trimmed() : QString();
+        if (!m_mailAddresses.contains(address))
+            m_mailAddresses << address;
+    }
+    if (tag == u"details" && row) {
+        QStringList values;
+        for (int col : m_csvColumns)
+            values << csvValue((*row)[size_t(col)], columnFormat(col));
+        m_current.rows.push_back(std::move(values));
     }
 }
 
@@ -629,6 +867,24 @@ QString ReportDocument::itemText(const Item &item, const Compiled &c, const Row 
                 out += Dates::toText(m_request.today);
             } else if (p.special == 3) {
                 out += m_request.title;
+            } else if (p.special == 4) {
+                out += m_request.subtitle;
+            } else if (p.special == 5) {
+                out += m_def.aging ? bucketLabel(*m_def.aging, size_t(p.bucket)) : QString();
+            } else if (p.special == 6) {
+                out += DocPageMark;
+            } else if (p.special == 7) {
+                out += DocPagesMark;
+            } else if (p.special == 8) {
+                if (m_openingPage && size_t(m_current.number - 1) > m_docStart)
+                    out += QStringLiteral("(continued)");
+            } else if (p.special == 9) {
+                out += Dates::toText(asOf());
+            } else if (p.special == 10) {
+                if (m_def.aging)
+                    out += m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("due date")
+                               : QStringLiteral("invoice date");
             } else if (p.column >= 0 || p.global >= 0) {
                 anyValue = true;
                 const QString v = formatValue(valueOf(p.column, p.global), p.format);

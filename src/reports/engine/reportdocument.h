@@ -20,8 +20,18 @@ struct Request
     QString password;
     QString formula;
     QString title;
-    QDate today = QDate::currentDate(); // aging and the printed date run from here
+    QDate today = QDate::currentDate(); // aging, @asOf and the printed date run from here
+    QString subtitle; // {subtitle}: the period the report covers
+    // The day aging counts to and payments are counted up to (@asOf,
+    // {asOf}); today when not set.
+    QDate asOf;
+    QString emptyText; // instead of the definition's, when set
+    QString agingDate;                  // the column aging runs from, instead of the definition's
+    std::vector<int> agingEdges; // the last day of each bucket but the last (30, 60, 90)
 };
+
+// The heading of a bucket of days: "Current", "31-60", "Over 90".
+QString bucketLabel(const Aging &aging, size_t index);
 
 class ReportDocument
 {
@@ -46,6 +56,16 @@ public:
     int pageCount();
     int pagesLaidOut() const { return int(m_pages.size()); }
     bool isComplete() const { return m_done; }
+
+    // Whether the definition says how to send the report by e-mail.
+    bool canMail() const { return !m_def.mailSubject.isEmpty(); }
+    // The address to send the whole report to: the one address its records
+    // have, empty when they have none or several. Lays out every page.
+    QString mailAddress();
+    QString mailSubject();
+
+    // The names of the columns each page's `rows` hold, for a spreadsheet.
+    QStringList csvColumns() const;
 
 private:
     using Row = std::vector<ReportData::Value>;
@@ -83,9 +103,16 @@ private:
     void closePage();
     void newPage();
     void placeBand(const Band &band, const QString &tag, const Row *row);
-    void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row);
+    void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
+                   qreal growth = 0);
+    qreal growthOf(const Band &band, const Row *row) const;
+    void settleDocument();
+    QString csvValue(const ReportData::Value &v, Format f) const;
     QString itemText(const Item &item, const Compiled &c, const Row *row) const;
     QString aggregateText(const Compiled &c) const;
+    int addAggregate(Item::Kind kind, const QString &field, const QString &per);
+    bool shows(const Item &item, const Compiled &c) const;
+    QDate asOf() const { return m_request.asOf.isValid() ? m_request.asOf : m_request.today; }
     int changedLevel(const Row &row) const;
     void closeGroups(int level);
     void accumulate(const Row &row, int level);
@@ -124,6 +151,27 @@ private:
     bool m_hasPrev = false;
     const Row *m_context = nullptr; // the row repeated group headers show
     int m_labelIndex = 0;
+
+    // Page "n of m" within one document (an invoice, a statement: the
+    // outermost group that starts a new page after it; else the report).
+    // Their texts are finished when the document's last page is laid out;
+    // pages before m_settled are final.
+    struct Pending
+    {
+        size_t page;
+        size_t item;
+    };
+    int m_docGroup = -1;
+    size_t m_docStart = 0;
+    bool m_docEnding = false;
+    size_t m_settled = 0;
+    std::vector<Pending> m_pending;
+    bool m_openingPage = false; // {continued} holds on a page a document runs onto
+    std::vector<int> m_csvColumns;
+    int m_mailColumn = -1;
+    QStringList m_mailAddresses; // the different ones seen, up to two
+    Row m_firstRow;
+    ReportData::NamedValues m_named;
 };
 
 } // namespace Report

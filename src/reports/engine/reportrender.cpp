@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -27,7 +30,59 @@ QFont qfont(const Font &f, QPaintDevice *device)
     return QFont(font, device);
 }
 
+QTextOption wrapOption(Qt::Alignment align)
+{
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The device texts are measured on when pages are laid out: as fine as the PDF.
+QPaintDevice *measuringDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = qRound(600 / 0.0254);
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
 } // namespace
+
+qreal wrappedHeight(const QString &text, const Font &f, qreal width)
+{
+    if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    QPaintDevice *device = measuringDevice();
+    const qreal scale = device->logicalDpiX() / 72.0;
+    const QFont font = qfont(f, device);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    layout.beginLayout();
+    qreal height = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width * scale);
+        height += line.height();
+    }
+    layout.endLayout();
+    // A little room so the last line is not clipped on another device.
+    return height / scale + 1;
+}
+
+qreal textWidth(const QString &text, const Font &f)
+{
+    if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    QPaintDevice *device = measuringDevice();
+    const QFontMetricsF fm(qfont(f, device), device);
+    return fm.horizontalAdvance(text) / (device->logicalDpiX() / 72.0);
+}
 
 void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
 {
@@ -57,6 +112,17 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
             }
             break;
         }
+        case PageItem::Kind::Image: {
+            QImage image;
+            if (item.text.isEmpty() ||
+                !image.loadFromData(QByteArray::fromBase64(item.text.toLatin1())))
+                break;
+            // Scaled to fit its box, keeping its shape, at the box's top left.
+            const QRectF box = map(item.rect);
+            const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(box.topLeft(), size), image);
+            break;
+        }
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
@@ -65,7 +131,7 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
             painter.setPen(Qt::black);
             const QRectF r = map(item.rect);
             if (item.wrap) {
-                painter.drawText(r, int(item.align) | Qt::TextWordWrap, item.text);
+                painter.drawText(r, item.text, wrapOption(item.align));
             } else {
                 // A text longer than its place ends in "..." rather than
                 // running into its neighbour.

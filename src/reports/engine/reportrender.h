@@ -11,6 +11,14 @@ namespace Report {
 
 class ReportDocument;
 
+// The height in points a text needs when wrapped into `width` points
+// (at word boundaries, or anywhere in a word too long for the line), as
+// paintPage draws it; 0 without a GUI application to measure with.
+qreal wrappedHeight(const QString &text, const Font &font, qreal width);
+
+// The width in points of a text on one line; 0 without a GUI application.
+qreal textWidth(const QString &text, const Font &font);
+
 // Paints one laid-out page on a device whose resolution is dpiX x dpiY,
 // the page's top left corner at the painter's origin.
 void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY);

@@ -49,7 +49,7 @@ InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
     d.postDate = QDate(2026, 1, 15);
     for (const Money amount : shape.amounts)
         d.lines.push_back({QStringLiteral("P-100 "), QStringLiteral("Widget"), QStringLiteral("1"),
-                           amount, amount});
+                           amount, amount, std::nullopt});
     return d;
 }
 

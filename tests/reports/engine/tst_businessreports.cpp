@@ -10,8 +10,10 @@
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
 #include "reports/reportfixture.h"
+#include "reports/reportpreview.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,7 @@ private Q_SLOTS:
     void emptyTexts_data();
     void emptyTexts();
     void mailGoesToTheCustomersAddress();
+    void previewExportsCsvAndMails();
     void edgeDataPdfs();
 
 private:
@@ -513,16 +516,10 @@ void tst_BusinessReports::agingCsvTotalsMatchThePages()
 
 void tst_BusinessReports::threePageInvoiceIsNumbered()
 {
-    {
-        Database db = m_fx->db();
-        Transaction tx(db);
-        addInvoice(2000, QStringLiteral("ALY-1"), QStringLiteral("2024-06-29"),
-                   QStringLiteral("70"));
-        for (int i = 1; i <= 70; ++i)
-            addLine(2000, QStringLiteral("WID-100 "), QStringLiteral("Line %1").arg(i),
-                    QStringLiteral("1"), 1);
-        tx.commit();
-    }
+    addInvoice(2000, QStringLiteral("ALY-1"), QStringLiteral("2024-06-29"), QStringLiteral("70"));
+    for (int i = 1; i <= 70; ++i)
+        addLine(2000, QStringLiteral("WID-100 "), QStringLiteral("Line %1").arg(i),
+                QStringLiteral("1"), 1);
     // Print All Invoices: 1001..1006 unprinted, then the long one.
     auto doc = run(QStringLiteral("invoice.rpt"), QStringLiteral("{ARINVOICE.Printed}= No"));
     QVERIFY(doc);
@@ -651,13 +648,70 @@ void tst_BusinessReports::mailGoesToTheCustomersAddress()
     QVERIFY(!aging->canMail());
 }
 
+void tst_BusinessReports::previewExportsCsvAndMails()
+{
+    {
+        Database db = m_fx->db();
+        exec(db, QStringLiteral("UPDATE Customer SET CustEmail='orders@alyssa.example' WHERE "
+                                "CustID='ALY-1'"));
+    }
+    auto invoice = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=1001"));
+    QVERIFY(invoice);
+    auto *preview = new ReportPreview(invoice);
+    QStringList arguments;
+    bool mailProgram = true;
+    preview->setMailLauncher([&](const QStringList &a) {
+        arguments = a;
+        return mailProgram;
+    });
+    auto *mail = preview->findChild<QAction *>(QStringLiteral("cmdMail"));
+    QVERIFY(mail);
+    QCOMPARE(mail->text(), QStringLiteral("E-mail..."));
+    mail->trigger();
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    QCOMPARE(arguments.size(), 5);
+    QCOMPARE(arguments.mid(0, 3),
+             QStringList({"--subject", "Invoice 1001 from Pelican Supply Co.", "--attach"}));
+    QCOMPARE(arguments.last(), QStringLiteral("orders@alyssa.example"));
+    QFile pdf(arguments.at(3));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(4) == "%PDF");
+    QFile::remove(arguments.at(3));
+    QDir().rmdir(QFileInfo(arguments.at(3)).path());
+
+    // Where there is no mail program the user is told, and where the file is.
+    mailProgram = false;
+    mail->trigger();
+    QCOMPARE(m_fx->messages().texts().size(), 1);
+    QVERIFY(m_fx->messages().last().startsWith(
+        QStringLiteral("There is no e-mail program on this computer")));
+    QFile::remove(arguments.at(3));
+    QDir().rmdir(QFileInfo(arguments.at(3)).path());
+    delete preview;
+
+    // Every report has Export CSV...; only invoices have E-mail...
+    auto aging = run(QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    QVERIFY(aging);
+    auto *agingPreview = new ReportPreview(aging);
+    QVERIFY(!agingPreview->findChild<QAction *>(QStringLiteral("cmdMail")));
+    const QString path = m_fx->dir() + QStringLiteral("/aging");
+    agingPreview->setCsvFileChooser([&] { return path; });
+    auto *csv = agingPreview->findChild<QAction *>(QStringLiteral("cmdCsv"));
+    QVERIFY(csv);
+    QCOMPARE(csv->text(), QStringLiteral("Export CSV..."));
+    csv->trigger();
+    QFile written(path + QStringLiteral(".csv"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), Report::csvText(*aging));
+    delete agingPreview;
+}
+
 // ------------------------------------------------------- pages to look at
 
 void tst_BusinessReports::edgeDataPdfs()
 {
     {
         Database db = m_fx->db();
-        Transaction tx(db);
         Fixtures::addCustomer(
             QStringLiteral("LONGNAMECUST-15"), QStringLiteral("Wide Widgets & Wholesale Works"),
             {{QStringLiteral("CustEmail"),
@@ -680,7 +734,6 @@ void tst_BusinessReports::edgeDataPdfs()
                     QStringLiteral("1"), true);
         addInvoice(2001, QStringLiteral("LONGNAMECUST-15"), QStringLiteral("2024-06-29"),
                    QStringLiteral("-100"));
-        tx.commit();
     }
     QImage logo(300, 120, QImage::Format_RGB32);
     logo.fill(QColor(30, 90, 160));

@@ -9,9 +9,9 @@
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
 #include "payments/payment.h"
+#include "reports/agingasof.h"
 #include "reports/reportcommands.h"
 #include "reports/salesreport.h"
-#include "reports/agingasof.h"
 #include "reports/saletax.h"
 
 #include <QAction>
@@ -27,7 +27,6 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
-
     // -- Inventory and company ---------------------------------------------
     connect(menuItem(QStringLiteral("mnuAddInv")), &QAction::triggered, this,
             [this] { showChild<inventory>(); });
@@ -35,13 +34,11 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<Company>(); });
     // (end of inventory and company)
 
-
     // -- Invoicing ---------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuInv")), &QAction::triggered, this,
             [this] { showChild<ARInvoice>(); });
 
     // (end of invoicing)
-
 
     // -- Reports -----------------------------------------------------------
     {
@@ -77,7 +74,6 @@ void MDIIV::wireWindowCommands()
     });
     // (end of reports)
 
-
     // -- Payments ----------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuPay")), &QAction::triggered, this,
             [this] { showChild<Payment>(); });
@@ -85,7 +81,6 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<CustHistory>(); });
 
     // (end of payments)
-
 
     // -- Maintenance and find ----------------------------------------------
     {

@@ -346,8 +346,7 @@ void Database::upgrade(Database &db)
         if (db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
             for (const QString &sql : Schema::upgradeStatements(version))
                 db.execute(sql);
-            db.execute(
-                QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+            db.execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
         }
         tx.commit();
     } catch (const DbError &e) {

@@ -124,15 +124,14 @@ bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
 
 void insertLine(Database &db, qint64 number, const Line &line)
 {
-    db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), line.itemNo},
-                                                    {QStringLiteral("Descp"), line.descp},
-                                                    {QStringLiteral("Qty"), line.qty},
-                                                    {QStringLiteral("Price"), line.price},
-                                                    {QStringLiteral("subTotal"), line.subTotal},
-                                                    {QStringLiteral("Taxed"),
-                                                     line.taxed ? SqlValue(*line.taxed)
-                                                                : SqlValue()},
-                                                    {QStringLiteral("CustInv"), number}});
+    db.insertRecord(QStringLiteral("ARINVDETAIL"),
+                    {{QStringLiteral("ItemNo"), line.itemNo},
+                     {QStringLiteral("Descp"), line.descp},
+                     {QStringLiteral("Qty"), line.qty},
+                     {QStringLiteral("Price"), line.price},
+                     {QStringLiteral("subTotal"), line.subTotal},
+                     {QStringLiteral("Taxed"), line.taxed ? SqlValue(*line.taxed) : SqlValue()},
+                     {QStringLiteral("CustInv"), number}});
 }
 
 CreateResult createInvoice(const Draft &draft)

@@ -148,6 +148,57 @@ Database openForReport(const QString &path, const QString &password)
     return Database::open(path, password);
 }
 
+namespace {
+
+QString selectionSql(const QueryParts &parts, const QString &filter)
+{
+    QStringList conditions;
+    if (!parts.where.trimmed().isEmpty())
+        conditions << u'(' + parts.where + u')';
+    if (!filter.trimmed().isEmpty())
+        conditions << u'(' + filter + u')';
+    QString sql = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
+                  (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return sql;
+}
+
+RowSet readAll(Statement &st)
+{
+    RowSet out;
+    out.columns = st.columns();
+    const int n = st.columnCount();
+    while (st.step()) {
+        std::vector<Value> row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.push_back(st.value(c));
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+} // namespace
+
+RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
+                    const QString &filter, const Params &filterParams, const NamedValues &named)
+{
+    QString sql = QStringLiteral("SELECT ") + summary.select + QStringLiteral(" FROM ") +
+                  summary.from + QStringLiteral(" WHERE ") + summary.key + QStringLiteral(" IN (") +
+                  selectionSql(parts, filter) + u')';
+    if (!summary.groupBy.trimmed().isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + summary.groupBy;
+    if (!summary.orderBy.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + summary.orderBy;
+    Statement st(db, sql);
+    std::vector<Value> positional;
+    for (const SqlValue &v : filterParams)
+        positional.push_back(toValue(v));
+    st.bindAll(positional, named);
+    return readAll(st);
+}
+
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
                               const Params &filterParams, const NamedValues &named)
 {
@@ -198,8 +249,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
     return out;
 }
 
-RowSet fetchAll(Database &db, const QString &select, const QString &from,
-                const NamedValues &named)
+RowSet fetchAll(Database &db, const QString &select, const QString &from, const NamedValues &named)
 {
     Statement st(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
     st.bindAll({}, named);

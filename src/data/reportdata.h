@@ -63,6 +63,17 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
                  const NamedValues &named = {});
 
+// A summary over the records the selection chooses (the same condition as
+// selectKeys): SELECT select FROM from WHERE key IN (the selection)
+// GROUP BY groupBy ORDER BY orderBy.
+struct SummaryParts
+{
+    QString select, from, key, groupBy, orderBy;
+};
+RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
+                    const QString &filter, const Params &filterParams,
+                    const NamedValues &named = {});
+
 // A small query run once per report, such as the company's own row.
 RowSet fetchAll(Database &db, const QString &select, const QString &from,
                 const NamedValues &named = {});

@@ -12,12 +12,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QFocusEvent>
 #include <QStyle>
 #include <QToolBar>
 

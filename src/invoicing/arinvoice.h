@@ -41,7 +41,7 @@ private:
         QString qty;
         QString price;
         Money amount;
-        std::optional<Money> tax; // unknown for lines of a loaded invoice
+        std::optional<Money> tax;  // unknown for lines of a loaded invoice
         std::optional<bool> taxed; // whether tax was charged; unknown for old stored lines
     };
 

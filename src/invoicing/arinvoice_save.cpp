@@ -219,7 +219,7 @@ void ARInvoice::LoadInvoice(qint64 number)
     clearLines();
     Money linesSum;
     for (const auto &l : inv->lines) {
-        const LineData line{l.itemNo,   l.descp,     l.qty, l.price.toPlainText(),
+        const LineData line{l.itemNo,   l.descp,      l.qty,  l.price.toPlainText(),
                             l.subTotal, std::nullopt, l.taxed};
         appendLine(line, l.subTotal.toPlainText());
         linesSum += l.subTotal;

@@ -45,8 +45,8 @@ void mnuAR_Click(ReportControl *report1)
 QString agingHeading(QDate day, bool byDueDate)
 {
     return QStringLiteral("As of %1, by %2")
-        .arg(Dates::toText(day), byDueDate ? QStringLiteral("due date")
-                                           : QStringLiteral("invoice date"));
+        .arg(Dates::toText(day),
+             byDueDate ? QStringLiteral("due date") : QStringLiteral("invoice date"));
 }
 
 namespace {

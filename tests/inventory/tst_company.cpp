@@ -4,14 +4,14 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <memory>

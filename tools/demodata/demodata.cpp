@@ -449,9 +449,9 @@ void addInvoices(Database &db, Random &rnd, const Options &o,
                     rnd.chance(10) ? QStringLiteral("Deliver to loading dock") : QString(), date,
                     paid, printed, payDate, checkNo});
         for (const Line &l : lines) {
-            db.execute(lineSql, {number, l.part->itemNo + u' ', l.part->descp,
-                                 qtyText(l.halves).toDouble(), l.part->price, l.amount, paid,
-                                 l.part->taxable && !customer.exempt});
+            db.execute(lineSql,
+                       {number, l.part->itemNo + u' ', l.part->descp, qtyText(l.halves).toDouble(),
+                        l.part->price, l.amount, paid, l.part->taxable && !customer.exempt});
         }
         for (size_t p = 0; p < payments.size(); ++p) {
             const bool settles = paid && p + 1 == payments.size();

@@ -18,7 +18,7 @@ struct PageItem
 {
     enum class Kind { Text, Line, Box, Image };
     Kind kind = Kind::Text;
-    QRectF rect; // a line runs from topLeft to bottomRight
+    QRectF rect;  // a line runs from topLeft to bottomRight
     QString text; // Image: the picture, base64
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;

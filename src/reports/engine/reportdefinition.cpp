@@ -88,9 +88,9 @@ Font font(const QJsonObject &o, const Font &base)
 Item item(const QJsonObject &o, const Font &base)
 {
     static const QHash<QString, Item::Kind> kinds{
-        {QStringLiteral("text"), Item::Kind::Text}, {QStringLiteral("field"), Item::Kind::Field},
-        {QStringLiteral("sum"), Item::Kind::Sum},   {QStringLiteral("count"), Item::Kind::Count},
-        {QStringLiteral("line"), Item::Kind::Line}, {QStringLiteral("box"), Item::Kind::Box},
+        {QStringLiteral("text"), Item::Kind::Text},   {QStringLiteral("field"), Item::Kind::Field},
+        {QStringLiteral("sum"), Item::Kind::Sum},     {QStringLiteral("count"), Item::Kind::Count},
+        {QStringLiteral("line"), Item::Kind::Line},   {QStringLiteral("box"), Item::Kind::Box},
         {QStringLiteral("image"), Item::Kind::Image},
     };
     const QString type = text(o, "type", QStringLiteral("text"));
@@ -271,6 +271,24 @@ Definition parse(const QJsonObject &root, const QString &path)
         group.newPageAfter = flag(g, "newPageAfter", false);
         group.repeatHeader = flag(g, "repeatHeader", false);
         d.groups.push_back(group);
+    }
+    if (root.contains(QLatin1String("summary"))) {
+        const QJsonObject sm = root.value(QLatin1String("summary")).toObject();
+        d.summary.present = true;
+        d.summary.select = text(sm, "select");
+        d.summary.from = text(sm, "from");
+        d.summary.key = text(sm, "key");
+        d.summary.groupBy = text(sm, "groupBy");
+        d.summary.orderBy = text(sm, "orderBy");
+        const QJsonObject sc = sm.value(QLatin1String("columns")).toObject();
+        for (auto it = sc.begin(); it != sc.end(); ++it)
+            d.summary.columnFormats.insert(it.key().toLower(), format(it.value().toString()));
+        d.summary.header = band(sm, "header", d.font);
+        d.summary.details = band(sm, "details", d.font);
+        if (d.summary.select.isEmpty() || d.summary.from.isEmpty() || d.summary.key.isEmpty() ||
+            !d.summary.details.present)
+            problem(QStringLiteral("the summary needs \"select\", \"from\", \"key\" and "
+                                   "\"details\""));
     }
     if (!d.details.present)
         problem(QStringLiteral("the \"details\" band is missing"));

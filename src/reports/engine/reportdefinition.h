@@ -135,6 +135,16 @@ struct Definition
     // Sending the report by e-mail: the column with the address and the
     // subject ({Column} from the first record). Empty: it is not sent.
     QString mailTo, mailSubject;
+    // A summary after the report footer (the sales tax by rate): its own
+    // query over the records the selection chose, a header and one band
+    // per row.
+    struct Summary
+    {
+        bool present = false;
+        QString select, from, key, groupBy, orderBy;
+        QHash<QString, Format> columnFormats;
+        Band header, details;
+    } summary;
 };
 
 // Reads a definition; throws ReportError naming the file on any problem.

@@ -156,8 +156,13 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     doc->m_named.insert(QStringLiteral("asOf"), Dates::toIso(doc->asOf()));
     Database db = ReportData::openForReport(request.dataFile, request.password);
     const ReportData::QueryParts &q = doc->m_def.query;
-    doc->m_keys =
-        ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params(), doc->m_named);
+    doc->m_keys = ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params(), doc->m_named);
+    if (doc->m_def.summary.present) {
+        const auto &sm = doc->m_def.summary;
+        doc->m_summary =
+            ReportData::fetchSummary(db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy},
+                                     formula.sqlWhere(), formula.params(), doc->m_named);
+    }
     if (!doc->m_def.globalsSelect.isEmpty()) {
         ReportData::RowSet g = ReportData::fetchAll(db, doc->m_def.globalsSelect,
                                                     doc->m_def.globalsFrom, doc->m_named);
@@ -172,6 +177,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     doc->m_nextKey = first;
     doc->takeColumns(set);
     doc->compile();
+    doc->compileSummary();
     doc->appendRows(std::move(set));
     return doc;
 }
@@ -285,8 +291,8 @@ void ReportDocument::compile()
                 for (const Piece &p : c.pieces)
                     cols.push_back(p.column);
             for (int col : cols) {
-                if (col >= 0 && std::find(m_csvColumns.begin(), m_csvColumns.end(), col) ==
-                                    m_csvColumns.end())
+                if (col >= 0 &&
+                    std::find(m_csvColumns.begin(), m_csvColumns.end(), col) == m_csvColumns.end())
                     m_csvColumns.push_back(col);
             }
         }
@@ -324,6 +330,41 @@ QString ReportDocument::mailSubject()
         from = m.capturedStart() + v.trimmed().size();
     }
     return out.simplified();
+}
+
+void ReportDocument::compileSummary()
+{
+    if (!m_def.summary.present)
+        return;
+    // The summary's items name the summary's columns: compile them against those.
+    const auto columns = std::move(m_columns);
+    const auto index = std::move(m_columnIndex);
+    const auto formats = m_def.columnFormats;
+    m_columns = m_summary.columns;
+    m_columnIndex.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columnIndex.insert(m_columns[i].name.toLower(), int(i));
+    m_def.columnFormats = m_def.summary.columnFormats;
+    const int scope = int(m_def.groups.size());
+    compileBand(m_def.summary.header, scope);
+    compileBand(m_def.summary.details, scope);
+    m_columns = columns;
+    m_columnIndex = index;
+    m_def.columnFormats = formats;
+    m_acc.assign(size_t(scope) + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+void ReportDocument::placeSummary()
+{
+    if (!m_def.summary.present || m_summary.rows.empty())
+        return;
+    // The heading stays with the first row.
+    const qreal need = m_def.summary.header.height + m_def.summary.details.height;
+    if (m_y + need > bodyBottom() && m_y > m_bodyTop)
+        newPage();
+    placeBand(m_def.summary.header, QStringLiteral("summary:header"), nullptr);
+    for (const Row &row : m_summary.rows)
+        placeBand(m_def.summary.details, QStringLiteral("summary"), &row);
 }
 
 QStringList ReportDocument::csvColumns() const
@@ -625,6 +666,8 @@ void ReportDocument::finish()
         }
         m_context = m_hasPrev ? &m_prev : nullptr;
         placeBand(m_def.reportFooter, QStringLiteral("reportFooter"), m_context);
+        if (m_hasPrev)
+            placeSummary();
     }
     m_docEnding = true;
     closePage();
@@ -758,6 +801,12 @@ void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *
     m_y += band.height + growth;
 }
 
+qreal ReportDocument::growPad(const Item &item)
+{
+    const qreal line = wrappedHeight(QStringLiteral("X"), item.font, item.rect.width());
+    return std::max<qreal>(0, (item.rect.height() - line) / 2);
+}
+
 qreal ReportDocument::growthOf(const Band &band, const Row *row) const
 {
     qreal growth = 0;
@@ -765,8 +814,9 @@ qreal ReportDocument::growthOf(const Band &band, const Row *row) const
         if (!item.grow)
             continue;
         const QString text = itemText(item, *m_compiled.value(&item), row);
-        growth = std::max(growth, wrappedHeight(text, item.font, item.rect.width()) -
-                                      item.rect.height());
+        growth =
+            std::max(growth, growPad(item) + wrappedHeight(text, item.font, item.rect.width()) -
+                                 item.rect.height());
     }
     return growth;
 }
@@ -796,9 +846,11 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         p.fillGray = item.fillGray;
         p.frame = item.frame;
         p.rect = item.rect.translated(origin);
-        if (growth > 0 && item.grow)
-            p.rect.setHeight(p.rect.height() + growth);
-        else if (growth > 0 && std::min(item.rect.top(), item.rect.bottom()) >= growFrom - 0.01)
+        if (item.grow) {
+            // The first line sits where a one-line text of the band sits.
+            p.rect.setTop(p.rect.top() + growPad(item));
+            p.rect.setHeight(item.rect.height() - growPad(item) + growth);
+        } else if (growth > 0 && std::min(item.rect.top(), item.rect.bottom()) >= growFrom - 0.01)
             p.rect.translate(0, growth);
         switch (item.kind) {
         case Item::Kind::Line:

@@ -21,12 +21,12 @@ struct Request
     QString formula;
     QString title;
     QDate today = QDate::currentDate(); // aging, @asOf and the printed date run from here
-    QString subtitle; // {subtitle}: the period the report covers
+    QString subtitle;                   // {subtitle}: the period the report covers
     // The day aging counts to and payments are counted up to (@asOf,
     // {asOf}); today when not set.
     QDate asOf;
-    QString emptyText; // instead of the definition's, when set
-    QString agingDate;                  // the column aging runs from, instead of the definition's
+    QString emptyText;           // instead of the definition's, when set
+    QString agingDate;           // the column aging runs from, instead of the definition's
     std::vector<int> agingEdges; // the last day of each bucket but the last (30, 60, 90)
 };
 
@@ -106,6 +106,7 @@ private:
     void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
                    qreal growth = 0);
     qreal growthOf(const Band &band, const Row *row) const;
+    static qreal growPad(const Item &item);
     void settleDocument();
     QString csvValue(const ReportData::Value &v, Format f) const;
     QString itemText(const Item &item, const Compiled &c, const Row *row) const;
@@ -172,6 +173,11 @@ private:
     QStringList m_mailAddresses; // the different ones seen, up to two
     Row m_firstRow;
     ReportData::NamedValues m_named;
+    // The summary's rows, read with the selection, and its columns while its
+    // bands are compiled.
+    ReportData::RowSet m_summary;
+    void compileSummary();
+    void placeSummary();
 };
 
 } // namespace Report

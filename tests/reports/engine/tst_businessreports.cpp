@@ -4,6 +4,7 @@
 #include "data/companystore.h"
 #include "data/programdir.h"
 #include "data/schema.h"
+#include "reports/agingasof.h"
 #include "reports/engine/reportcsv.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
@@ -18,7 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 
 using Report::ReportDocument;
@@ -90,6 +94,8 @@ private Q_SLOTS:
     void agingAsOf();
     void agingByDueDate_data();
     void agingByDueDate();
+    void asOfWindowChecksItsBoxes();
+    void agingTotalStaysWithItsHeading();
     void statementAsOfAndInCredit();
     void olderFileGetsTheNewColumns();
     void salesTaxAsCharged_data();
@@ -169,14 +175,14 @@ void tst_BusinessReports::addLine(int number, const QString &item, const QString
                                   const QString &amount, int taxed)
 {
     Database db = m_fx->db();
-    db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("CustInv"), number},
-                                                    {QStringLiteral("ItemNo"), item},
-                                                    {QStringLiteral("Descp"), descp},
-                                                    {QStringLiteral("Qty"), QStringLiteral("1")},
-                                                    {QStringLiteral("Price"), amount},
-                                                    {QStringLiteral("subTotal"), amount},
-                                                    {QStringLiteral("Taxed"),
-                                                     taxed < 0 ? SqlValue() : SqlValue(taxed)}});
+    db.insertRecord(QStringLiteral("ARINVDETAIL"),
+                    {{QStringLiteral("CustInv"), number},
+                     {QStringLiteral("ItemNo"), item},
+                     {QStringLiteral("Descp"), descp},
+                     {QStringLiteral("Qty"), QStringLiteral("1")},
+                     {QStringLiteral("Price"), amount},
+                     {QStringLiteral("subTotal"), amount},
+                     {QStringLiteral("Taxed"), taxed < 0 ? SqlValue() : SqlValue(taxed)}});
 }
 
 // ------------------------------------------------------------- aging as of
@@ -192,21 +198,18 @@ void tst_BusinessReports::agingAsOf_data()
     QTest::newRow("today") << QDate(2024, 6, 30) << QList<int>{30, 60, 90}
                            << QStringList{"1002 13.31 Days31to60", "1001 46.63 Current",
                                           "1007 45.00 Days31to60", "1006 133.13 Current",
-                                          "1003 150.00 Over90", "1004 13.31 Days61to90"}
+                                          "1003 150.00 Over90",    "1004 13.31 Days61to90"}
                            << standard;
     // 1001's payment of 06/25 is after the day; 1005 was paid in full by then.
-    QTest::newRow("payment after the day") << QDate(2024, 6, 24) << QList<int>{30, 60, 90}
-                                           << QStringList{"1002 13.31 Days31to60",
-                                                          "1001 66.63 Current",
-                                                          "1007 45.00 Current",
-                                                          "1006 133.13 Current",
-                                                          "1003 150.00 Days61to90",
-                                                          "1004 13.31 Days61to90"}
-                                           << standard;
+    QTest::newRow("payment after the day")
+        << QDate(2024, 6, 24) << QList<int>{30, 60, 90}
+        << QStringList{"1002 13.31 Days31to60", "1001 66.63 Current",     "1007 45.00 Current",
+                       "1006 133.13 Current",   "1003 150.00 Days61to90", "1004 13.31 Days61to90"}
+        << standard;
     // 1001 is written after the day; 1005, paid on 06/15, was still open.
     QTest::newRow("invoice after the day, paid later")
         << QDate(2024, 6, 10) << QList<int>{30, 60, 90}
-        << QStringList{"1002 13.31 Days31to60", "1007 45.00 Current",  "1006 133.13 Current",
+        << QStringList{"1002 13.31 Days31to60", "1007 45.00 Current",     "1006 133.13 Current",
                        "1005 45.00 Current",    "1003 150.00 Days61to90", "1004 13.31 Days61to90"}
         << standard;
     // Ages 30, 1, 0, 61 and 60 on the bucket edges; 03/31's payment of 04/30 counts.
@@ -218,7 +221,7 @@ void tst_BusinessReports::agingAsOf_data()
     // Ages 60, 10, 31, 30, 91, 90 against 10/20/30.
     QTest::newRow("buckets 10, 20, 30")
         << QDate(2024, 6, 30) << QList<int>{10, 20, 30}
-        << QStringList{"1002 13.31 Over90",        "1001 46.63 Current", "1007 45.00 Over90",
+        << QStringList{"1002 13.31 Over90",      "1001 46.63 Current", "1007 45.00 Over90",
                        "1006 133.13 Days61to90", "1003 150.00 Over90", "1004 13.31 Over90"}
         << QStringList{"Current", "11-20", "21-30", "Over 30"};
 }
@@ -232,9 +235,8 @@ void tst_BusinessReports::agingAsOf()
 
     ReportControl control;
     std::shared_ptr<ReportDocument> doc;
-    control.setShowHandler([&](std::shared_ptr<ReportDocument> d, const QString &, int) {
-        doc = std::move(d);
-    });
+    control.setShowHandler(
+        [&](std::shared_ptr<ReportDocument> d, const QString &, int) { doc = std::move(d); });
     control.setToday(QDate(2024, 7, 15)); // the day it is printed
     control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
     Fixtures::copyReports(m_fx->dir());
@@ -244,8 +246,9 @@ void tst_BusinessReports::agingAsOf()
     ReportCommands::runAgingAsOf(&control, asOf);
     QVERIFY2(doc, qPrintable(m_fx->messages().last()));
     QCOMPARE(agedRows(*doc), rows);
-    QCOMPARE(column(*doc, QStringLiteral("asOf")),
-             QStringList{QStringLiteral("As of %1, by invoice date").arg(day.toString("MM/dd/yy"))});
+    QCOMPARE(
+        column(*doc, QStringLiteral("asOf")),
+        QStringList{QStringLiteral("As of %1, by invoice date").arg(day.toString("MM/dd/yy"))});
     QCOMPARE(column(*doc, QStringLiteral("printed")), QStringList{"Printed 07/15/24"});
     QStringList shown;
     for (const Report::PageItem &item : doc->page(0)->items) {
@@ -289,7 +292,8 @@ void tst_BusinessReports::agingByDueDate()
     {
         Database db = m_fx->db();
         if (terms == u"Net 30 later")
-            exec(db, QStringLiteral("UPDATE ARINVOICE SET InvDate='2024-06-15' WHERE CustInv=1004"));
+            exec(db,
+                 QStringLiteral("UPDATE ARINVOICE SET InvDate='2024-06-15' WHERE CustInv=1004"));
         exec(db, QStringLiteral("UPDATE ARINVOICE SET Terms=? WHERE CustInv=1004"),
              {terms == u"Net 30 later" ? QStringLiteral("Net 30") : terms});
     }
@@ -300,6 +304,76 @@ void tst_BusinessReports::agingByDueDate()
     QVERIFY(doc);
     QCOMPARE(agedRows(*doc), QStringList{QStringLiteral("1004 13.31 ") + bucket});
     QCOMPARE(column(*doc, QStringLiteral("asOf")), QStringList{"As of 06/30/24, by due date"});
+}
+
+void tst_BusinessReports::asOfWindowChecksItsBoxes()
+{
+    Fixtures::copyReports(m_fx->dir());
+    ReportControl control;
+    std::vector<std::shared_ptr<ReportDocument>> shown;
+    control.setShowHandler([&](std::shared_ptr<ReportDocument> d, const QString &, int) {
+        shown.push_back(std::move(d));
+    });
+    AgingAsOfWindow w(&control, nullptr, QDate(2024, 6, 30));
+    const auto box = [&](const char *name) { return w.findChild<QLineEdit *>(name); };
+    const auto button = [&](const char *name) { return w.findChild<QPushButton *>(name); };
+    QCOMPARE(box("txtAsOfDate")->text(), QStringLiteral("06/30/24"));
+    QCOMPARE(box("txtDays1")->text() + box("txtDays2")->text() + box("txtDays3")->text(),
+             QStringLiteral("306090"));
+
+    box("txtAsOfDate")->setText(QStringLiteral("13/45/24"));
+    button("cmdAging")->click();
+    QCOMPARE(m_fx->messages().texts(),
+             QStringList{"Please enter a valid date in mm/dd/yy format!"});
+    box("txtAsOfDate")->setText(QStringLiteral("06/10/24"));
+    for (const char *bad : {"20", "x", "0"}) {
+        m_fx->messages().clear();
+        box("txtDays2")->setText(QString::fromLatin1(bad));
+        button("cmdAging")->click();
+        QCOMPARE(m_fx->messages().texts(),
+                 QStringList{"Please enter the days of the columns as whole numbers from 1 to "
+                             "9999, each larger than the one before."});
+    }
+    QVERIFY(shown.empty());
+
+    m_fx->messages().clear();
+    box("txtDays2")->setText(QStringLiteral("45"));
+    w.findChild<QRadioButton *>("optDueDate")->click();
+    button("cmdAging")->click();
+    button("cmdStatements")->click();
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    QCOMPARE(shown.size(), size_t(2));
+    QCOMPARE(column(*shown[0], QStringLiteral("asOf")), QStringList{"As of 06/10/24, by due date"});
+    QCOMPARE(column(*shown[1], QStringLiteral("statementDate")).value(0),
+             QStringLiteral("06/10/24"));
+    // 1001 of 06/20 is after the day; 1005, paid on 06/15, was open.
+    QVERIFY(!column(*shown[0], QStringLiteral("CustInv"), Details).contains("1001"));
+    QVERIFY(column(*shown[1], QStringLiteral("CustInv"), Details).contains("1005"));
+}
+
+void tst_BusinessReports::agingTotalStaysWithItsHeading()
+{
+    Fixtures::addCustomer(QStringLiteral("BIG-1"), QStringLiteral("Big Account"));
+    for (int i = 0; i < 60; ++i)
+        addInvoice(6000 + i, QStringLiteral("BIG-1"), QStringLiteral("2024-06-01"),
+                   QStringLiteral("10"));
+    auto doc = run(QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    QVERIFY(doc);
+    QVERIFY(doc->pageCount() >= 2);
+    // On every page a customer's total stands under that customer's heading.
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        const Report::Page *page = doc->page(i);
+        const QStringList totals = page->texts(QStringLiteral("customerTotal"));
+        const QStringList headings = page->texts(QStringLiteral("customerName"));
+        for (const QString &total : totals) {
+            const QString id = total.mid(6); // "Total BIG-1"
+            QVERIFY2(std::any_of(headings.begin(), headings.end(),
+                                 [&](const QString &h) { return h.startsWith(id + u' '); }),
+                     qPrintable(QStringLiteral("page %1: %2").arg(i + 1).arg(total)));
+        }
+    }
+    QCOMPARE(doc->page(1)->texts(QStringLiteral("customerName")).value(0),
+             QStringLiteral("BIG-1   Big Account   (continued)"));
 }
 
 void tst_BusinessReports::statementAsOfAndInCredit()
@@ -368,18 +442,24 @@ void tst_BusinessReports::salesTaxAsCharged_data()
     QTest::addColumn<QString>("nonTaxable");
 
     // WID-100 is taxable, SRV-1 is not, as the file says today.
-    QTest::newRow("taxed line, item no longer taxable")
-        << "WID-100 " << false << 1 << "6.50" << "100.00" << "0.00";
-    QTest::newRow("untaxed line, item taxable since")
-        << "SRV-1 " << true << 0 << "0" << "0.00" << "100.00";
-    QTest::newRow("Override Tax on a taxable item")
-        << "WID-100 " << true << 0 << "0" << "0.00" << "100.00";
-    QTest::newRow("older line, tax charged: the item's flag")
-        << "WID-100 " << true << -1 << "6.50" << "100.00" << "0.00";
-    QTest::newRow("older line written with Override Tax")
-        << "WID-100 " << true << -1 << "0" << "0.00" << "100.00";
-    QTest::newRow("older line, item not taxable")
-        << "SRV-1 " << false << -1 << "0" << "0.00" << "100.00";
+    QTest::newRow("taxed line, item no longer taxable") << "WID-100 " << false << 1 << "6.50"
+                                                        << "100.00"
+                                                        << "0.00";
+    QTest::newRow("untaxed line, item taxable since") << "SRV-1 " << true << 0 << "0"
+                                                      << "0.00"
+                                                      << "100.00";
+    QTest::newRow("Override Tax on a taxable item") << "WID-100 " << true << 0 << "0"
+                                                    << "0.00"
+                                                    << "100.00";
+    QTest::newRow("older line, tax charged: the item's flag") << "WID-100 " << true << -1 << "6.50"
+                                                              << "100.00"
+                                                              << "0.00";
+    QTest::newRow("older line written with Override Tax") << "WID-100 " << true << -1 << "0"
+                                                          << "0.00"
+                                                          << "100.00";
+    QTest::newRow("older line, item not taxable") << "SRV-1 " << false << -1 << "0"
+                                                  << "0.00"
+                                                  << "100.00";
 }
 
 void tst_BusinessReports::salesTaxAsCharged()
@@ -420,6 +500,11 @@ void tst_BusinessReports::salesTaxAsCharged()
     QCOMPARE(column(*doc, QStringLiteral("Total"), Details), QStringList{sum.toFixed2()});
     QCOMPARE(sum, total);
     QCOMPARE(column(*doc, QStringLiteral("period")), QStringList{"From 08/01/24 to 08/31/24"});
+    // The breakdown at the end: by the rate the tax was charged at.
+    QCOMPARE(column(*doc, QStringLiteral("rate")),
+             QStringList{tax == u"0" ? QStringLiteral("No tax charged") : QStringLiteral("6.5%")});
+    QCOMPARE(column(*doc, QStringLiteral("rateTaxable")), QStringList{taxable});
+    QCOMPARE(column(*doc, QStringLiteral("rateTax")), column(*doc, QStringLiteral("sumSalesTax")));
     QCOMPARE(column(*doc, QStringLiteral("invoiceCount")), QStringList{"1"});
     QVERIFY(doc->page(0)->allTexts().contains(QStringLiteral("invoice")));
 }
@@ -434,7 +519,8 @@ void tst_BusinessReports::csvFields_data()
     QTest::newRow("comma") << "Smith, Jones & Co" << QByteArray("\"Smith, Jones & Co\"");
     QTest::newRow("quote") << "The \"Best\" Shop" << QByteArray("\"The \"\"Best\"\" Shop\"");
     QTest::newRow("newline") << "Line one\nLine two" << QByteArray("\"Line one\nLine two\"");
-    QTest::newRow("non-ASCII") << QStringLiteral("Zoë Ångström") << QStringLiteral("Zoë Ångström").toUtf8();
+    QTest::newRow("non-ASCII") << QStringLiteral("Zoë Ångström")
+                               << QStringLiteral("Zoë Ångström").toUtf8();
 }
 
 void tst_BusinessReports::csvFields()
@@ -457,10 +543,12 @@ void tst_BusinessReports::csvFields()
     QCOMPARE(lines.first(), QByteArray("CustID,CustName,CustPhone,CustInv,InvDate,Total,PaidAmt,"
                                        "Current,Days31to60,Days61to90,Over90,Balance\r"));
     QVERIFY(csv.endsWith("\r\n"));
-    const QByteArray first = "CSV-1," + written + ",,4000,2024-06-05,-1234.50,0.00,-1234.50,0.00,"
-                                                   "0.00,0.00,-1234.50\r\n";
-    const QByteArray second = "CSV-1," + written + ",,4001,2024-06-06,12345.67,0.00,12345.67,0.00,"
-                                                    "0.00,0.00,12345.67\r\n";
+    const QByteArray first = "CSV-1," + written +
+                             ",,4000,2024-06-05,-1234.50,0.00,-1234.50,0.00,"
+                             "0.00,0.00,-1234.50\r\n";
+    const QByteArray second = "CSV-1," + written +
+                              ",,4001,2024-06-06,12345.67,0.00,12345.67,0.00,"
+                              "0.00,0.00,12345.67\r\n";
     QCOMPARE(csv.mid(lines.first().size() + 1), first + second);
 }
 
@@ -503,11 +591,10 @@ void tst_BusinessReports::agingCsvTotalsMatchThePages()
     const QString footer = QStringLiteral("reportFooter");
     QCOMPARE(out.value(0), column(*doc, QStringLiteral("invoiceCount"), footer).value(0));
     QCOMPARE(out.value(1), QStringLiteral("Quote \"Q\", Ltd.\\nZo\\xeb"));
-    const QStringList sums{"Total",      "PaidAmt",    "Current", "Days31to60",
-                           "Days61to90", "Over90",     "Balance"};
+    const QStringList sums{"Total",      "PaidAmt", "Current", "Days31to60",
+                           "Days61to90", "Over90",  "Balance"};
     for (qsizetype i = 0; i < sums.size(); ++i) {
-        const QString pages =
-            column(*doc, QStringLiteral("sum") + sums[i], footer).value(0);
+        const QString pages = column(*doc, QStringLiteral("sum") + sums[i], footer).value(0);
         QCOMPARE(out.value(i + 2), sums[i] + u' ' + pages);
     }
 }
@@ -546,7 +633,7 @@ void tst_BusinessReports::partPaidInvoiceShowsBalanceAndDueDate()
     auto doc = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=1001"));
     QVERIFY(doc);
     const Report::Page *page = doc->page(0);
-    QCOMPARE(page->texts(QStringLiteral("invoiceTotal")), QStringList{"66.63"});
+    QCOMPARE(page->texts(QStringLiteral("Total")), QStringList{"66.63"});
     QCOMPARE(page->texts(QStringLiteral("paymentsApplied")), QStringList{"20.00"});
     QCOMPARE(page->texts(QStringLiteral("balanceDue")), QStringList{"46.63"});
     QCOMPARE(page->texts(QStringLiteral("dueDate")), QStringList{"07/20/24"});
@@ -573,7 +660,7 @@ void tst_BusinessReports::longFieldsPrintWhole()
         if (i.wrap) {
             QVERIFY2(Report::wrappedHeight(i.text, i.font, i.rect.width()) <= i.rect.height() + 1,
                      qPrintable(i.name + u' ' + i.text));
-        } else if (i.name == u"terms" || i.name == u"custPO") {
+        } else if (i.name == u"terms" || i.name == u"custPO" || i.name == u"lineItemNo") {
             QVERIFY2(Report::textWidth(i.text, i.font) <= i.rect.width(),
                      qPrintable(i.name + u' ' + i.text));
         }
@@ -610,9 +697,8 @@ void tst_BusinessReports::emptyTexts()
     Fixtures::copyReports(m_fx->dir());
     ReportControl control;
     std::shared_ptr<ReportDocument> doc;
-    control.setShowHandler([&](std::shared_ptr<ReportDocument> d, const QString &, int) {
-        doc = std::move(d);
-    });
+    control.setShowHandler(
+        [&](std::shared_ptr<ReportDocument> d, const QString &, int) { doc = std::move(d); });
     if (command == u"labels")
         ReportCommands::mnuMailLab_Click(&control);
     else if (command == u"history")

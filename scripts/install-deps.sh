@@ -11,6 +11,7 @@ packages=(
   fp-utils
   fonts-dejavu-core
   xdg-utils
+  python3
 )
 # Extra packages a caller needs (the fuzzing build wants clang).
 read -r -a extra <<<"${QUORVO_EXTRA_PACKAGES:-}"

@@ -87,15 +87,26 @@ ReportPreview::ReportPreview(std::shared_ptr<Report::ReportDocument> doc, QWidge
         // The desktop's mail program opens a new message; whether that worked
         // is known only when xdg-email ends.
         auto *process = new QProcess(this);
-        connect(process, &QProcess::finished, this, [process](int code, QProcess::ExitStatus st) {
-            process->deleteLater();
-            if (st != QProcess::NormalExit || code != 0)
-                Messages::show(QStringLiteral("The mail program could not be started. Please "
-                                              "check that an e-mail program is set up on this "
-                                              "computer, or use Export PDF... and attach the "
-                                              "file to a message yourself."),
-                               MessageService::Icon::Warning);
-        });
+        const auto failed = [] {
+            Messages::show(QStringLiteral("The mail program could not be started. Please "
+                                          "check that an e-mail program is set up on this "
+                                          "computer, or use Export PDF... and attach the "
+                                          "file to a message yourself."),
+                           MessageService::Icon::Warning);
+        };
+        connect(process, &QProcess::finished, this,
+                [process, failed](int code, QProcess::ExitStatus st) {
+                    process->deleteLater();
+                    if (st != QProcess::NormalExit || code != 0)
+                        failed();
+                });
+        connect(process, &QProcess::errorOccurred, this,
+                [process, failed](QProcess::ProcessError e) {
+                    if (e == QProcess::FailedToStart) {
+                        process->deleteLater();
+                        failed();
+                    }
+                });
         process->start(program, arguments);
         return true;
     };

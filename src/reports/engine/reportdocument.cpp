@@ -639,11 +639,7 @@ void ReportDocument::step()
 
 void ReportDocument::finish()
 {
-    if (m_def.labels && !m_hasPrev) {
-        // Labels for nobody: say so rather than print a blank sheet.
-        m_y = m_def.margins.top();
-        m_bodyTop = m_y;
-    }
+    // Labels for nobody say so rather than print a blank sheet.
     if (!m_def.labels || !m_hasPrev) {
         if (m_hasPrev) {
             closeGroups(0);
@@ -661,7 +657,13 @@ void ReportDocument::finish()
             note.font.italic = true;
             empty.items.push_back(note);
             compileBand(empty, int(m_def.groups.size()));
-            placeBand(empty, QStringLiteral("empty"), nullptr);
+            if (m_def.labels) // a sheet of labels has no margins of its own
+                emitItems(empty, QStringLiteral("empty"),
+                          QPointF(std::max<qreal>(m_def.labels->left, 36),
+                                  std::max<qreal>(m_def.labels->top, 36)),
+                          nullptr);
+            else
+                placeBand(empty, QStringLiteral("empty"), nullptr);
             m_compiled.remove(&empty.items.front());
         }
         m_context = m_hasPrev ? &m_prev : nullptr;

@@ -318,6 +318,10 @@ void tst_BusinessReports::asOfWindowChecksItsBoxes()
     const auto box = [&](const char *name) { return w.findChild<QLineEdit *>(name); };
     const auto button = [&](const char *name) { return w.findChild<QPushButton *>(name); };
     QCOMPARE(box("txtAsOfDate")->text(), QStringLiteral("06/30/24"));
+    if (qEnvironmentVariableIsSet("QUORVO_REPORT_PDF_DIR")) {
+        w.show();
+        w.grab().save(pdfDir(QString()) + QStringLiteral("/agingasof.png"));
+    }
     QCOMPARE(box("txtDays1")->text() + box("txtDays2")->text() + box("txtDays3")->text(),
              QStringLiteral("306090"));
 
@@ -750,6 +754,11 @@ void tst_BusinessReports::previewExportsCsvAndMails()
         arguments = a;
         return mailProgram;
     });
+    if (qEnvironmentVariableIsSet("QUORVO_REPORT_PDF_DIR")) {
+        preview->resize(900, 700);
+        preview->show();
+        preview->grab().save(pdfDir(QString()) + QStringLiteral("/preview.png"));
+    }
     auto *mail = preview->findChild<QAction *>(QStringLiteral("cmdMail"));
     QVERIFY(mail);
     QCOMPARE(mail->text(), QStringLiteral("E-mail..."));

@@ -167,7 +167,14 @@ void tst_BusinessReports::addInvoice(int number, const QString &cust, const QStr
                   {QStringLiteral("InvDate"), date},
                   {QStringLiteral("Terms"), QStringLiteral("Net 30")},
                   {QStringLiteral("Total"), total}};
-    fields.insert(fields.end(), extra.begin(), extra.end());
+    for (const auto &[name, value] : extra) {
+        const auto same = std::find_if(fields.begin(), fields.end(),
+                                       [&](const auto &f) { return f.first == name; });
+        if (same != fields.end())
+            same->second = value;
+        else
+            fields.emplace_back(name, value);
+    }
     db.insertRecord(QStringLiteral("ARINVOICE"), fields);
 }
 
@@ -664,14 +671,15 @@ void tst_BusinessReports::longFieldsPrintWhole()
         if (i.wrap) {
             QVERIFY2(Report::wrappedHeight(i.text, i.font, i.rect.width()) <= i.rect.height() + 1,
                      qPrintable(i.name + u' ' + i.text));
-        } else if (i.name == u"terms" || i.name == u"custPO" || i.name == u"lineItemNo") {
+        } else if (i.name == u"Terms" || i.name == u"CustPO" || i.name == u"lineItemNo") {
             QVERIFY2(Report::textWidth(i.text, i.font) <= i.rect.width(),
                      qPrintable(i.name + u' ' + i.text));
         }
     }
     QCOMPARE(page->texts(QStringLiteral("lineDescp")).value(1), descp);
     QCOMPARE(page->texts(QStringLiteral("lineItemNo")).value(1), item);
-    QCOMPARE(page->texts(QStringLiteral("terms")), QStringList{QString(30, u'T')});
+    QCOMPARE(page->texts(QStringLiteral("Terms"), QStringLiteral("group:invoice:header")),
+             QStringList{QString(30, u'T')});
 }
 
 // ----------------------------------------------------------- empty cases

@@ -28,6 +28,9 @@ struct Request
     QString emptyText;           // instead of the definition's, when set
     QString agingDate;           // the column aging runs from, instead of the definition's
     std::vector<int> agingEdges; // the last day of each bucket but the last (30, 60, 90)
+    // Asked now and then while produce() reads the data; false cancels the
+    // report (DbError Cancelled).
+    ReportData::KeepGoing keepGoing;
 };
 
 // The heading of a bucket of days: "Current", "31-60", "Over 90".
@@ -87,6 +90,7 @@ private:
     };
 
     explicit ReportDocument(Request request, Definition def);
+    [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);
     void takeColumns(const ReportData::RowSet &set);
     void appendRows(ReportData::RowSet &&set);
     void compile();

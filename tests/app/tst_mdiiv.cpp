@@ -113,6 +113,7 @@ void tst_MDIIV::menusInOrder()
                                   "[",
                                   "munBack|Backup Database",
                                   "mnuCompt|Compact Database",
+                                  "mnuCheck|Check Database",
                                   "mnudbsep|-",
                                   "mnuDel|Delete Invoice",
                                   "[",

@@ -1,5 +1,6 @@
-#include "app/commandline.h"
 #include "app/reg.h"
+#include "app/servercommands.h"
+#include "data/programdir.h"
 
 #include <QApplication>
 
@@ -10,10 +11,15 @@ int main(int argc, char *argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        if (CommandLine::wantsCommand(arguments)) {
+        if (ServerCommands::wantsCommand(arguments)) {
             QCoreApplication core(argc, argv);
-            return CommandLine::run(QCoreApplication::arguments()).value_or(0);
+            return ServerCommands::run(QCoreApplication::arguments()).value_or(0);
         }
+    }
+    // --database FILE or --database postgresql://...: the books to work on.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--database") == 0)
+            ProgramDir::setDatabaseFile(QString::fromLocal8Bit(argv[i + 1]));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvo"));

@@ -26,7 +26,6 @@ void MDIIV::wireWindowCommands()
 
     // (end of customers)
 
-
     // -- Inventory and company ---------------------------------------------
     connect(menuItem(QStringLiteral("mnuAddInv")), &QAction::triggered, this,
             [this] { showChild<inventory>(); });
@@ -34,13 +33,11 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<Company>(); });
     // (end of inventory and company)
 
-
     // -- Invoicing ---------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuInv")), &QAction::triggered, this,
             [this] { showChild<ARInvoice>(); });
 
     // (end of invoicing)
-
 
     // -- Reports -----------------------------------------------------------
     {
@@ -73,7 +70,6 @@ void MDIIV::wireWindowCommands()
     });
     // (end of reports)
 
-
     // -- Payments ----------------------------------------------------------
     connect(menuItem(QStringLiteral("mnuPay")), &QAction::triggered, this,
             [this] { showChild<Payment>(); });
@@ -81,7 +77,6 @@ void MDIIV::wireWindowCommands()
             [this] { showChild<CustHistory>(); });
 
     // (end of payments)
-
 
     // -- Maintenance and find ----------------------------------------------
     {

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/dates.h"
+#include "data/pg/pgconnection.h"
 #include "data/programdir.h"
 #include "data/schema.h"
 
@@ -111,9 +112,11 @@ SqlValue::SqlValue(QDate v)
 
 Query::Query(Database *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
 
+Query::Query(std::unique_ptr<Pg::Result> result) : m_pg(std::move(result)) {}
+
 Query::Query(Query &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_hasRow(std::exchange(other.m_hasRow, false))
+      m_hasRow(std::exchange(other.m_hasRow, false)), m_pg(std::move(other.m_pg))
 {
 }
 
@@ -124,6 +127,7 @@ Query &Query::operator=(Query &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_hasRow = std::exchange(other.m_hasRow, false);
+        m_pg = std::move(other.m_pg);
     }
     return *this;
 }
@@ -135,6 +139,8 @@ Query::~Query()
 
 bool Query::next()
 {
+    if (m_pg)
+        return m_hasRow = m_pg->next();
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -150,11 +156,15 @@ bool Query::next()
 
 int Query::columnCount() const
 {
+    if (m_pg)
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 int Query::indexOf(QStringView name) const
 {
+    if (m_pg)
+        return m_pg->indexOf(name);
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
         if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) ==
@@ -184,12 +194,16 @@ void Query::requireRow(int column) const
 
 bool Query::isNull(int column) const
 {
+    if (m_pg)
+        return m_pg->isNull(column);
     requireRow(column);
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 QString Query::text(int column) const
 {
+    if (m_pg)
+        return m_pg->text(column);
     requireRow(column);
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return QString();
@@ -209,18 +223,24 @@ QString Query::text(int column) const
 
 qint64 Query::integer(int column) const
 {
+    if (m_pg)
+        return m_pg->integer(column);
     requireRow(column);
     return sqlite3_column_int64(m_stmt, column);
 }
 
 double Query::real(int column) const
 {
+    if (m_pg)
+        return m_pg->real(column);
     requireRow(column);
     return sqlite3_column_double(m_stmt, column);
 }
 
 Money Query::money(int column) const
 {
+    if (m_pg)
+        return m_pg->money(column);
     requireRow(column);
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_NULL:
@@ -238,6 +258,8 @@ Money Query::money(int column) const
 
 QDate Query::date(int column) const
 {
+    if (m_pg)
+        return m_pg->date(column);
     requireRow(column);
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return QDate();
@@ -250,7 +272,8 @@ QDate Query::date(int column) const
 Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
 
 Database::Database(Database &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
+      m_pg(std::move(other.m_pg))
 {
 }
 
@@ -260,6 +283,7 @@ Database &Database::operator=(Database &&other) noexcept
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_pg = std::move(other.m_pg);
     }
     return *this;
 }
@@ -285,6 +309,11 @@ Database Database::open()
 
 Database Database::open(const QString &path, const QString &password)
 {
+    if (Pg::isUrl(path)) {
+        Database db(nullptr, path);
+        db.m_pg = Pg::Connection::open(path);
+        return db;
+    }
     if (!QFileInfo::exists(path))
         DatabaseFile::create(path, password);
 
@@ -399,6 +428,11 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
 
 int Database::execute(const QString &sql, const Params &params)
 {
+    if (m_pg) {
+        if (statementHook())
+            statementHook()(sql);
+        return m_pg->execute(sql, params);
+    }
     Query q(this, prepare(sql, params));
     while (q.next()) {
     }
@@ -407,6 +441,11 @@ int Database::execute(const QString &sql, const Params &params)
 
 Query Database::query(const QString &sql, const Params &params)
 {
+    if (m_pg) {
+        if (statementHook())
+            statementHook()(sql);
+        return Query(std::make_unique<Pg::Result>(m_pg->query(sql, params)));
+    }
     return Query(this, prepare(sql, params));
 }
 
@@ -420,6 +459,8 @@ std::optional<qint64> Database::scalar(const QString &sql, const Params &params)
 
 qint64 Database::lastInsertRowId() const
 {
+    if (m_pg)
+        return m_pg->scalar(QStringLiteral("SELECT lastval()")).value_or(0);
     return sqlite3_last_insert_rowid(m_db);
 }
 
@@ -501,18 +542,32 @@ int Database::updateRecord(const QString &tableName, const Fields &fields, const
 
 Transaction::Transaction(Database &db) : m_db(db)
 {
+    if (m_db.m_pg) {
+        m_db.m_pg->begin();
+        m_open = true;
+        return;
+    }
     m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
+    if (m_open && m_db.m_pg) {
+        m_db.m_pg->rollback();
+        return;
+    }
     if (m_open && m_db.m_db)
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit()
 {
+    if (m_db.m_pg) {
+        m_open = false;
+        m_db.m_pg->commit();
+        return;
+    }
     try {
         m_db.execute(QStringLiteral("COMMIT"));
     } catch (...) {

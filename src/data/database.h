@@ -17,6 +17,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace Pg {
+class Connection;
+class Result;
+} // namespace Pg
+
 // What went wrong in the data layer, in kinds the windows can act on.
 class DbError : public std::exception
 {
@@ -117,12 +122,14 @@ public:
 private:
     friend class Database;
     Query(Database *db, sqlite3_stmt *stmt);
+    explicit Query(std::unique_ptr<Pg::Result> result);
     int columnIndex(QStringView name) const;
     void requireRow(int column) const;
 
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_hasRow = false;
+    std::unique_ptr<Pg::Result> m_pg; // a result from a database server
 };
 
 // One handle on the database file. Each user action opens its own, works
@@ -131,7 +138,9 @@ class Database
 {
 public:
     // The program's file, opened with the program's password. A missing
-    // file is created with the tables and starter rows first.
+    // file is created with the tables and starter rows first. A path that
+    // is a postgresql:// URL connects to the books on that server instead
+    // (the password is then the server's business).
     static Database open();
     static Database open(const QString &path, const QString &password);
 
@@ -154,6 +163,8 @@ public:
 
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
+    // The server connection when the books are on a database server, else null.
+    Pg::Connection *server() const { return m_pg.get(); }
 
     // Test seam: called with every statement before it runs; it may throw
     // DbError to make that statement fail.
@@ -179,6 +190,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::shared_ptr<Pg::Connection> m_pg;
 };
 
 // One unit of work: commits only through commit(); leaving the scope

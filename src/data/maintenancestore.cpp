@@ -1,6 +1,8 @@
 #include "data/maintenancestore.h"
 
 #include "data/database.h"
+#include "data/pg/pgconnection.h"
+#include "data/pg/pgmaintenance.h"
 #include "data/programdir.h"
 
 #include <QDir>
@@ -169,6 +171,8 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
 
 void compact()
 {
+    if (Pg::isUrl(ProgramDir::databasePath()))
+        return Pg::compact(ProgramDir::databasePath());
     const QString source = ProgramDir::databasePath();
     const QString temp = compactTempPath();
     const QString dir = ProgramDir::path();
@@ -297,6 +301,8 @@ int copyInto(int in, const QString &temp, const Writer &write)
 
 BackupResult backupTo(const QString &destination, const Writer &writer)
 {
+    if (Pg::isUrl(ProgramDir::databasePath()))
+        return Pg::backupTo(ProgramDir::databasePath(), destination);
     const Writer write = writer ? writer : Writer(writeAll);
     const QFileInfo dest(destination);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')) ||

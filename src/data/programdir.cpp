@@ -10,7 +10,17 @@ QString &overridePath()
     static QString dir;
     return dir;
 }
+QString &namedDatabase()
+{
+    static QString file;
+    return file;
+}
 } // namespace
+
+void setDatabaseFile(const QString &file)
+{
+    namedDatabase() = file;
+}
 
 QString path()
 {
@@ -26,6 +36,8 @@ void setPath(const QString &dir)
 
 QString databasePath()
 {
+    if (!namedDatabase().isEmpty())
+        return namedDatabase();
     return path() + QStringLiteral("/quorvo-e.mdb");
 }
 

@@ -9,6 +9,9 @@ namespace ProgramDir {
 QString path();
 void setPath(const QString &dir); // empty: back to the executable's folder
 
+// The database named on the command line (--database): a file, or a
+// postgresql:// URL for books on a server; empty: quorvo-e.mdb here.
+void setDatabaseFile(const QString &file);
 QString databasePath(); // quorvo-e.mdb
 QString reportsPath();  // Reports
 QString helpFilePath(); // quorvohelp.chm

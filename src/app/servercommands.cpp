@@ -1,13 +1,13 @@
-#include "app/commandline.h"
+#include "app/servercommands.h"
 
 #include "data/database.h"
 #include "data/pg/pgbooks.h"
 #include "data/pg/pgconnection.h"
 
-#include <QCommandLineParser>
+#include <QServerCommandsParser>
 #include <QTextStream>
 
-namespace CommandLine {
+namespace ServerCommands {
 
 namespace {
 
@@ -42,7 +42,7 @@ std::optional<int> run(const QStringList &arguments)
 {
     if (!wantsCommand(arguments))
         return std::nullopt;
-    QCommandLineParser parser;
+    QServerCommandsParser parser;
     parser.addOption({CreateOption,
                       QStringLiteral("Makes the books, with their starter rows, in the empty "
                                      "database at URL (postgresql://...)."),
@@ -93,4 +93,4 @@ std::optional<int> run(const QStringList &arguments)
     }
 }
 
-} // namespace CommandLine
+} // namespace ServerCommands

@@ -6,7 +6,7 @@
 
 // Commands that run without a window: making the books on a database server
 // and moving a file's books onto it.
-namespace CommandLine {
+namespace ServerCommands {
 
 // True when the arguments ask for one of these commands.
 bool wantsCommand(const QStringList &arguments);
@@ -15,4 +15,4 @@ bool wantsCommand(const QStringList &arguments);
 // when they ask for none and the program starts as usual.
 std::optional<int> run(const QStringList &arguments);
 
-} // namespace CommandLine
+} // namespace ServerCommands

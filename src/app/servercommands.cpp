@@ -4,7 +4,7 @@
 #include "data/pg/pgbooks.h"
 #include "data/pg/pgconnection.h"
 
-#include <QServerCommandsParser>
+#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace ServerCommands {
@@ -42,7 +42,7 @@ std::optional<int> run(const QStringList &arguments)
 {
     if (!wantsCommand(arguments))
         return std::nullopt;
-    QServerCommandsParser parser;
+    QCommandLineParser parser;
     parser.addOption({CreateOption,
                       QStringLiteral("Makes the books, with their starter rows, in the empty "
                                      "database at URL (postgresql://...)."),

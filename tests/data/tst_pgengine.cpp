@@ -8,6 +8,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrlQuery>
 
 #include <poll.h>
 
@@ -140,7 +142,10 @@ void tst_PgEngine::openRefusesWhatIsNotOurs()
     QString url = server.url();
     if (database == QLatin1String("role")) {
         QUrl u(url);
-        u.setUserName(QStringLiteral("nobody_here"));
+        QUrlQuery query(u);
+        query.removeAllQueryItems(QStringLiteral("user"));
+        query.addQueryItem(QStringLiteral("user"), QStringLiteral("nobody_here"));
+        u.setQuery(query);
         url = u.toString();
     } else if (Pg::isUrl(database)) {
         url = database;
@@ -345,6 +350,9 @@ void tst_PgEngine::lostConnectionIsReportedAndNextActionReconnects()
     auto c = Pg::Connection::open(server.url());
     // Lost between two actions: the next one connects again.
     server.dropConnections();
+    pollfd fd{c->socket(), POLLIN, 0};
+    QCOMPARE(::poll(&fd, 1, 5000), 1);
+    QThread::msleep(50);
     QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM InvTerms")), qint64(6));
 
     // Lost in the middle of an action: reported, nothing of it kept.
@@ -394,7 +402,7 @@ void fillFile(ProgramFixture &fx)
     Fixtures::addCustomer(QStringLiteral("C1  "), QStringLiteral("Tab\there, new\nline \\ 'q'"));
     Database db = fx.db();
     db.execute(QStringLiteral("INSERT INTO Inventory (ItemNo, ItemDescp, ItemPrice1, Taxable, "
-                              "TaxRate) VALUES ('P1', 'Widget', 125000, 1, 0.0725)"));
+                              "TaxRate) VALUES ('P1', 'Widget', 125000, 1, 725)"));
     db.execute(QStringLiteral("INSERT INTO ARINVOICE (CustInv, CustID, InvDate, Total, Paid) "
                               "VALUES (7, 'C1', '2026-01-31', 250000, 0)"));
     db.execute(QStringLiteral("INSERT INTO ARINVDETAIL (CustInv, ItemNo, Qty, Price, subTotal) "

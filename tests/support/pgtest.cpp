@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -61,4 +62,13 @@ void PgTestDatabase::dropConnections() const
     admin->query(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                 "WHERE datname = ? AND pid <> pg_backend_pid()"),
                  {m_name});
+    // Ending them takes a moment: wait until they are gone.
+    for (int i = 0; i < 500; ++i) {
+        if (admin
+                ->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ?"),
+                         {m_name})
+                .value_or(0) == 0)
+            return;
+        QThread::msleep(10);
+    }
 }

@@ -320,8 +320,8 @@ QList<CopyCounts> copyBooks(const QString &file, const QString &password, const 
                     return true;
                 });
                 target->execute(
-                    QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rowid'), "
-                                   "coalesce(max(rowid), 0) + 1, false) FROM %1")
+                    QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'rowid')::regclass, "
+                                   "coalesce(max(rowid), 0) + 1, 'false') FROM %1")
                         .arg(t.name.toLower()));
                 if (progress)
                     progress(t.name, copied);

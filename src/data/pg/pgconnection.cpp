@@ -381,6 +381,9 @@ void Connection::connect()
         throw DbError(kind, text.arg(displayName(m_url), why));
     }
     PQsetClientEncoding(m_conn, "UTF8");
+    // The server's notices ("does not exist, skipping" ...) are no news to a user.
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
     m_backendPid = PQbackendPID(m_conn);
     m_inTransaction = false;
     // Dates as ISO text both ways; a row lock or the write lock waited on
@@ -416,7 +419,13 @@ void Connection::loadColumnTypes()
 
 void Connection::ensureConnected()
 {
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    // Reading what the server sent since the last statement notices a
+    // connection it has closed (a restart, an administrator) before the
+    // next statement is lost on it.
+    // (The server's farewell message comes first, the end of the stream
+    // on the second read.)
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQconsumeInput(m_conn) != 0 &&
+        PQconsumeInput(m_conn) != 0 && PQstatus(m_conn) == CONNECTION_OK)
         return;
     if (m_inTransaction) {
         m_inTransaction = false;

@@ -35,6 +35,7 @@ std::vector<MenuEntry> menuBarEntries()
          "&File",
          {{"munBack", "Backup Database"},
           {"mnuCompt", "Compact Database"},
+          {"mnuCheck", "Check Database"},
           {"mnudbsep", nullptr},
           {"mnuDel", "Delete Invoice", {{"mnuDelall", "Delete All"}, {"mnuDelOne", "Delete One"}}},
           {"mnuExsep", nullptr},

@@ -93,6 +93,8 @@ void MDIIV::wireWindowCommands()
     }
     connect(menuItem(QStringLiteral("mnuCompt")), &QAction::triggered, this,
             &MaintenanceCommands::mnuCompt_Click);
+    connect(menuItem(QStringLiteral("mnuCheck")), &QAction::triggered, this,
+            [this] { MaintenanceCommands::mnuCheck_Click(this); });
     connect(menuItem(QStringLiteral("mnuDelall")), &QAction::triggered, this,
             &MaintenanceCommands::mnuDelall_Click);
     connect(menuItem(QStringLiteral("mnuDelOne")), &QAction::triggered, this,

@@ -8,15 +8,21 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +69,10 @@ DbError::Kind kindOf(int rc)
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return DbError::Kind::Io;
+    case SQLITE_AUTH:
+        return DbError::Kind::Refused;
+    case SQLITE_INTERRUPT:
+        return DbError::Kind::Cancelled;
     default:
         return DbError::Kind::Other;
     }
@@ -88,11 +98,47 @@ QString advice(DbError::Kind kind, int rc)
         return QStringLiteral("The file is not a Quorvo database.");
     case DbError::Kind::Corrupt:
         return QStringLiteral("The database file is damaged. Restore it from a backup.");
+    case DbError::Kind::Refused:
+        return QStringLiteral("The statement asks for something that is not allowed here.");
+    case DbError::Kind::Cancelled:
+        return QStringLiteral("The work was cancelled before it was done.");
+    case DbError::Kind::TimedOut:
+        return QStringLiteral("The work took too long and was stopped.");
     case DbError::Kind::Io:
         return QStringLiteral("The database file could not be read or written. Check the disk.");
     default:
         return QString();
     }
+}
+
+// True when a process holds the engine's write reservation on the file:
+// its journal belongs to a write in progress, not to one that stopped. Read
+// from the system's lock table, as opening the file here and closing it
+// again would drop the locks other handles of this process hold on it.
+bool writerHoldsLock(const QString &path)
+{
+    struct stat st;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(qulonglong(st.st_ino));
+    const qulonglong reserved = 0x40000001; // the engine's reserved byte
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX ADVISORY WRITE pid maj:min:inode start end"
+        const qsizetype at = f.indexOf(file);
+        if (at < 0 || at + 2 >= f.size())
+            continue;
+        const qulonglong start = f[at + 1].toULongLong();
+        const bool toEnd = f[at + 2] == "EOF";
+        const qulonglong end = toEnd ? ~0ULL : f[at + 2].toULongLong();
+        if (start <= reserved && reserved <= end)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -269,11 +315,40 @@ QDate Query::date(int column) const
 
 // ------------------------------------------------------------- Database
 
+// The time one action may wait for other copies of the program. The
+// engine's own timeout counts each lock attempt afresh, and a write that
+// spills its cache retries the lock several times, so a writer could wait
+// many times the promised time; here a transaction's waits share one
+// deadline.
+struct Database::Waits
+{
+    QElapsedTimer clock;
+    qint64 deadline = 0; // on the clock, in milliseconds
+    bool pinned = false; // a transaction holds the deadline
+    int limitMs = 5000;
+
+    void start() { deadline = clock.elapsed() + limitMs; }
+
+    static int handler(void *self, int count)
+    {
+        auto *w = static_cast<Waits *>(self);
+        if (count == 0 && !w->pinned)
+            w->start();
+        const qint64 left = w->deadline - w->clock.elapsed();
+        if (left <= 0)
+            return 0;
+        static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        const int step = count < int(std::size(steps)) ? steps[count] : 100;
+        sqlite3_sleep(int(std::min<qint64>(step, left)));
+        return 1;
+    }
+};
+
 Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
 
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
-      m_pg(std::move(other.m_pg))
+      m_waits(std::move(other.m_waits)), m_pg(std::move(other.m_pg))
 {
 }
 
@@ -283,9 +358,18 @@ Database &Database::operator=(Database &&other) noexcept
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_waits = std::move(other.m_waits);
         m_pg = std::move(other.m_pg);
     }
     return *this;
+}
+
+void Database::installBusyHandler()
+{
+    m_waits = std::make_unique<Waits>();
+    m_waits->clock.start();
+    m_waits->limitMs = busyTimeoutMs();
+    sqlite3_busy_handler(m_db, &Waits::handler, m_waits.get());
 }
 
 Database::~Database()
@@ -328,15 +412,28 @@ Database Database::open(const QString &path, const QString &password)
                           .arg(QDir::toNativeSeparators(path), advice(kind, rc)),
                       rc);
     }
-    sqlite3_busy_timeout(raw, busyTimeoutMs());
+    db.installBusyHandler();
     sqlite3_extended_result_codes(raw, 1);
 
+    const QString shown = QDir::toNativeSeparators(path);
     // Only reads here, so a refused file is left exactly as it was.
     const auto notOurs = [&] {
         return DbError(DbError::Kind::NotADatabase,
-                       QStringLiteral("The file %1 is not a Quorvo database.")
-                           .arg(QDir::toNativeSeparators(path)));
+                       QStringLiteral("The file %1 is not a Quorvo database.").arg(shown));
     };
+    const auto damaged = [&](const QString &found) {
+        return DbError(DbError::Kind::Corrupt,
+                       QStringLiteral("The database file %1 is damaged%2. Restore it from a "
+                                      "backup, or ask for help to repair it.")
+                           .arg(shown, found.isEmpty()
+                                           ? QString()
+                                           : QStringLiteral(" (") + found + QStringLiteral(")")));
+    };
+    // A journal left by a copy of the program that stopped in the middle of
+    // a write is rolled back by the first read; what that write had already
+    // put into the file is then checked before anyone works on it.
+    const QString journal = path + QStringLiteral("-journal");
+    const bool journalBefore = QFileInfo(journal).size() > 0 && !writerHoldsLock(path);
     try {
         if (db.scalar(QStringLiteral("PRAGMA application_id")).value_or(0) != Schema::ApplicationId)
             throw notOurs();
@@ -352,14 +449,74 @@ Database Database::open(const QString &path, const QString &password)
                 DbError::Kind::WrongPassword,
                 QStringLiteral("The database file %1 could not be opened: the password is "
                                "not valid for it.")
-                    .arg(QDir::toNativeSeparators(path)));
+                    .arg(shown));
         }
     } catch (const DbError &e) {
+        // The engine itself refused the file (not our own checks above).
+        if ((e.kind() == DbError::Kind::NotADatabase || e.kind() == DbError::Kind::Corrupt) &&
+            e.sqliteCode() != 0 && db.looksLikeOurs())
+            throw damaged(QString());
         if (e.kind() == DbError::Kind::NotADatabase || e.kind() == DbError::Kind::Other)
             throw notOurs();
         throw;
     }
+    db.checkShape();
+    if (journalBefore && QFileInfo(journal).size() <= 0) {
+        Query check = db.query(QStringLiteral("PRAGMA quick_check(1)"));
+        if (!check.next() || check.text(0) != QLatin1String("ok"))
+            throw damaged(check.atEnd() ? QString() : check.text(0));
+    }
     return db;
+}
+
+bool Database::looksLikeOurs() const
+{
+    // Read through the engine's own handle on the file: opening it again
+    // here and closing it would drop the locks other handles hold.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return false;
+    QByteArray header(100, '\0');
+    const int rc = file->pMethods->xRead(file, header.data(), int(header.size()), 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        return false;
+    if (header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return true;
+    // The application id sits at offset 68, big-endian.
+    const auto *b = reinterpret_cast<const unsigned char *>(header.constData()) + 68;
+    return ((quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3])) ==
+           quint32(Schema::ApplicationId);
+}
+
+// Our tables with our fields in their order: a file that has our mark but
+// not our tables would show junk or fail in odd places later.
+void Database::checkShape()
+{
+    QHash<QString, QStringList> found;
+    {
+        Query q = query(QStringLiteral(
+            "SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+            "WHERE m.type = 'table' ORDER BY m.name, p.cid"));
+        while (q.next())
+            found[q.text(0).toLower()] << q.text(1).toLower();
+    }
+    for (const Schema::Table &t : Schema::tables()) {
+        QStringList expected;
+        for (const Schema::Field &f : t.fields)
+            expected << f.name.toLower();
+        const auto it = found.constFind(t.name.toLower());
+        if (it == found.cend() || *it != expected) {
+            throw DbError(
+                DbError::Kind::Corrupt,
+                QStringLiteral("The database file %1 is damaged (%2). Restore it from a backup.")
+                    .arg(
+                        QDir::toNativeSeparators(m_path),
+                        it == found.cend()
+                            ? QStringLiteral("the table %1 is missing").arg(t.name)
+                            : QStringLiteral("the table %1 does not have its fields").arg(t.name)));
+        }
+    }
 }
 
 void Database::setStatementHook(StatementHook hook)
@@ -381,6 +538,15 @@ void Database::fail(int rc, const QString &context) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
     auto kind = kindOf(rc);
+    // Another copy compacted the file while this one waited for it: the
+    // handle now points at the old file, which is not read-only at all.
+    if (extended == SQLITE_READONLY_DBMOVED) {
+        throw DbError(DbError::Kind::Busy,
+                      QStringLiteral("Another copy of Quorvo replaced the database file (it "
+                                     "compacted it) while this action waited; nothing was "
+                                     "changed. Try again."),
+                      extended);
+    }
     // A write needs a journal beside the file: in a folder that cannot be
     // written the engine only says it could not open one.
     if (kind == DbError::Kind::Io && !m_path.isEmpty() &&
@@ -401,9 +567,17 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
         statementHook()(sql);
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK)
         fail(rc, sql);
+    // One statement per call: text after a ';' would otherwise be dropped
+    // without a word.
+    if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt);
+        throw DbError(DbError::Kind::Refused,
+                      QStringLiteral("The statement has more text after its end (after a ';')."));
+    }
     for (size_t i = 0; i < params.size(); ++i) {
         const int slot = int(i) + 1;
         const auto &v = params[i].get();
@@ -547,7 +721,19 @@ Transaction::Transaction(Database &db) : m_db(db)
         m_open = true;
         return;
     }
-    m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // Every wait of the transaction, from taking the lock to the commit,
+    // shares one deadline.
+    if (m_db.m_waits) {
+        m_db.m_waits->start();
+        m_db.m_waits->pinned = true;
+    }
+    try {
+        m_db.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        if (m_db.m_waits)
+            m_db.m_waits->pinned = false;
+        throw;
+    }
     m_open = true;
 }
 
@@ -559,6 +745,8 @@ Transaction::~Transaction()
     }
     if (m_open && m_db.m_db)
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_db.m_waits)
+        m_db.m_waits->pinned = false;
 }
 
 void Transaction::commit()
@@ -579,6 +767,52 @@ void Transaction::commit()
         throw;
     }
     m_open = false;
+}
+
+// ------------------------------------------------------- StatementWatch
+
+namespace {
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+} // namespace
+
+StatementWatch::StatementWatch(Database &db, KeepGoing keepGoing, qint64 limitMs)
+    : m_db(db), m_keepGoing(std::move(keepGoing)), m_limitMs(limitMs), m_started(monotonicMs())
+{
+    // Every few thousand engine steps: often enough to answer a click at
+    // once, seldom enough to cost nothing measurable.
+    sqlite3_progress_handler(m_db.handle(), 4000, &StatementWatch::onProgress, this);
+}
+
+StatementWatch::~StatementWatch()
+{
+    sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr);
+}
+
+int StatementWatch::onProgress(void *self)
+{
+    auto *w = static_cast<StatementWatch *>(self);
+    const qint64 now = monotonicMs();
+    if (w->m_limitMs > 0 && now - w->m_started > w->m_limitMs) {
+        w->m_timedOut = true;
+        return 1;
+    }
+    // The question may show a window; asked at most twenty times a second.
+    if (w->m_keepGoing && now - w->m_lastAsked >= 50) {
+        w->m_lastAsked = now;
+        if (!w->m_keepGoing()) {
+            w->m_cancelled = true;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------ conversion

@@ -37,6 +37,9 @@ public:
         Constraint, // a key already exists, a text is too long ...
         Io,
         Corrupt,
+        Refused,   // a statement the connection's rules do not allow
+        Cancelled, // stopped by the user
+        TimedOut,  // stopped for running past its time limit
         Other,
     };
 
@@ -184,12 +187,19 @@ public:
 private:
     friend class Query;
     friend class Transaction;
+    struct Waits;
     explicit Database(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql, const Params &params);
     void close() noexcept;
+    void installBusyHandler();
+    void checkShape();
+    // What the file's first 100 bytes say: a database (or one marked as
+    // ours), so a refusal means damage rather than a file never ours.
+    bool looksLikeOurs() const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::unique_ptr<Waits> m_waits;
     std::shared_ptr<Pg::Connection> m_pg;
 };
 
@@ -209,6 +219,36 @@ public:
 private:
     Database &m_db;
     bool m_open = false;
+};
+
+// While alive, long statements on the connection stop now and then to ask
+// keepGoing whether to go on; a false answer, or running past the time
+// limit, ends the statement with DbError Cancelled. One at a time on a
+// connection.
+class StatementWatch
+{
+public:
+    using KeepGoing = std::function<bool()>;
+    // limitMs 0: no time limit.
+    StatementWatch(Database &db, KeepGoing keepGoing, qint64 limitMs = 0);
+    ~StatementWatch();
+    StatementWatch(const StatementWatch &) = delete;
+    StatementWatch &operator=(const StatementWatch &) = delete;
+
+    // Why the last statement stopped.
+    bool timedOut() const { return m_timedOut; }
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    static int onProgress(void *self);
+
+    Database &m_db;
+    KeepGoing m_keepGoing;
+    qint64 m_limitMs;
+    qint64 m_started;
+    qint64 m_lastAsked = 0;
+    bool m_timedOut = false;
+    bool m_cancelled = false;
 };
 
 // Converts text typed into a box to the value a field of that type stores;

@@ -5,14 +5,19 @@
 #include "data/pg/pgmaintenance.h"
 #include "data/programdir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,17 +74,6 @@ QString osText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// Flushes a file's contents to the disk; returns 0 or errno.
-int syncFile(const QString &path)
-{
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int rc = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
-}
-
 // Makes a rename or a new file in the folder survive a power cut.
 void syncDirectory(const QString &dir)
 {
@@ -101,6 +95,47 @@ bool removeIfPresent(const QString &path)
 DbError ioError(DbError::Kind kind, const QString &text)
 {
     return DbError(kind, text);
+}
+
+// The database file's mode, owner and group, which its compacted copy and
+// its backups keep: a file kept private or shared with a group stays so.
+struct FileOwner
+{
+    mode_t mode = 0600;
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+};
+
+FileOwner ownerOf(const QString &path)
+{
+    FileOwner o;
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) == 0) {
+        o.mode = st.st_mode & 07777;
+        o.uid = st.st_uid;
+        o.gid = st.st_gid;
+    }
+    return o;
+}
+
+// Gives an open file the owner, group and mode; returns 0 or the errno of
+// the mode change. Owner and group are set where the user may set them (a
+// user who is not root keeps the file as their own, in the group when they
+// belong to it); the mode is set after them, as a change of owner may clear
+// some of its bits.
+int applyOwner(int fd, const FileOwner &o)
+{
+    if (::fchown(fd, o.uid, o.gid) != 0 && ::fchown(fd, uid_t(-1), o.gid) != 0) {
+        // Not allowed: the file stays the user's own.
+    }
+    return ::fchmod(fd, o.mode) == 0 ? 0 : errno;
+}
+
+// Creates an empty file only its owner may read until it gets its final
+// mode; returns the open descriptor or -1 with errno set.
+int createPrivate(const QString &path)
+{
+    return ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
 DbError::Kind kindOfErrno(int err)
@@ -177,15 +212,6 @@ void compact()
     const QString temp = compactTempPath();
     const QString dir = ProgramDir::path();
 
-    // A copy left by an interrupted run is never the good one: the
-    // database file is only replaced by a copy that passed its check.
-    if (!removeIfPresent(temp)) {
-        const int err = errno;
-        throw ioError(kindOfErrno(err), QStringLiteral("The old temporary file %1 could not be "
-                                                       "removed: %2.")
-                                            .arg(QDir::toNativeSeparators(temp), osText(err)));
-    }
-
     // Holding the write lock keeps another copy of the program from
     // committing anything between the snapshot and the rename; a writer
     // that was waiting finds the file moved and is refused, not lost.
@@ -193,14 +219,44 @@ void compact()
     Transaction lock(original);
     const auto expected = tableCounts(original);
 
+    // A copy left by an interrupted run is never the good one: the
+    // database file is only replaced by a copy that passed its check. With
+    // the write lock held, no other copy of the program is making one.
+    for (const QString &old : {temp, temp + QStringLiteral("-journal")}) {
+        if (!removeIfPresent(old)) {
+            const int err = errno;
+            throw ioError(kindOfErrno(err),
+                          QStringLiteral("The old temporary file %1 could not be removed: %2.")
+                              .arg(QDir::toNativeSeparators(old), osText(err)));
+        }
+    }
+    const FileOwner owner = ownerOf(source);
+
     try {
+        // The copy is private until it takes the database file's name.
+        const int created = createPrivate(temp);
+        if (created < 0) {
+            const int err = errno;
+            throw ioError(kindOfErrno(err),
+                          QStringLiteral("The temporary file %1 could not be created: %2.")
+                              .arg(QDir::toNativeSeparators(temp), osText(err)));
+        }
+        ::close(created);
         {
             Database reader = Database::open(source, DatabaseFile::password());
             reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
         }
         checkCopy(temp, expected);
+        const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
+        int err = fd < 0 ? errno : 0;
+        if (err == 0)
+            err = applyOwner(fd, owner);
         // VACUUM INTO does not flush what it wrote.
-        if (const int err = syncFile(temp)) {
+        if (err == 0 && ::fsync(fd) != 0)
+            err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (err != 0) {
             throw ioError(kindOfErrno(err), QStringLiteral("The compacted copy could not be "
                                                            "written to the disk: %1.")
                                                 .arg(osText(err)));
@@ -214,6 +270,7 @@ void compact()
         }
     } catch (...) {
         removeIfPresent(temp);
+        removeIfPresent(temp + QStringLiteral("-journal"));
         throw;
     }
     syncDirectory(dir);
@@ -268,13 +325,10 @@ int writeAll(int fd, const char *data, std::size_t size)
     return 0;
 }
 
-// Copies the open source file into a new file at temp; returns 0 or errno.
-int copyInto(int in, const QString &temp, const Writer &write)
+// Copies the open source file into the open file out and flushes it;
+// returns 0 or errno.
+int copyInto(int in, int out, const Writer &write)
 {
-    const int out =
-        ::open(nativePath(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0)
-        return errno;
     int err = 0;
     char buffer[64 * 1024];
     for (;;) {
@@ -292,12 +346,103 @@ int copyInto(int in, const QString &temp, const Writer &write)
     }
     if (err == 0 && ::fsync(out) != 0)
         err = errno;
-    if (::close(out) != 0 && err == 0)
-        err = errno;
     return err;
 }
 
+// The path a destination finally names: links followed, the folder in its
+// canonical form (the file itself need not exist).
+QString resolvedPath(const QString &path)
+{
+    QString p = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo fi(p);
+        if (!fi.isSymLink())
+            break;
+        p = fi.symLinkTarget();
+    }
+    const QFileInfo fi(p);
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return (dir.isEmpty() ? fi.absolutePath() : dir) + QLatin1Char('/') + fi.fileName();
+}
+
+// True when writing destination would replace the database, one of the
+// files the engine keeps beside it (a backup there would be taken for a
+// leftover journal and deleted), or the compacting copy.
+bool isDatabaseOrCompanion(const QString &destination, const QString &source)
+{
+    const QString target = resolvedPath(destination);
+    const QString db = resolvedPath(source);
+    for (const QString &name : {db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"),
+                                db + QStringLiteral("-shm"), resolvedPath(compactTempPath()),
+                                resolvedPath(compactTempPath()) + QStringLiteral("-journal")}) {
+        if (target == name)
+            return true;
+    }
+    // Another name of the same file (a hard link).
+    struct stat a, b;
+    return ::stat(nativePath(destination).constData(), &a) == 0 &&
+           ::stat(nativePath(source).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+const QRegularExpression &partName()
+{
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.part-[0-9a-f]{8}$"));
+    return re;
+}
+
+// A copy of the program writing a temporary backup holds a lock on it for
+// as long as it writes; a file nobody holds, and that has not changed for a
+// while, was left by a copy that stopped.
+void removeLeftoverParts(const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : files) {
+        if (f.isSymLink() || !partName().match(f.fileName()).hasMatch() ||
+            f.lastModified().secsTo(QDateTime::currentDateTime()) < 10)
+            continue;
+        const QByteArray path = nativePath(f.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+void removeLeftoverCompactCopy()
+{
+    const QString source = ProgramDir::databasePath();
+    const QString temp = compactTempPath();
+    const QString journal = temp + QStringLiteral("-journal");
+    if ((!QFileInfo::exists(temp) && !QFileInfo::exists(journal)) || !QFileInfo::exists(source))
+        return;
+    try {
+        Database db = Database::open(source, DatabaseFile::password());
+        // Compacting holds the write lock from before it makes its copy to
+        // after the copy took the file's name: while it is free, the copy
+        // is nobody's work. No waiting here.
+        sqlite3_busy_handler(db.handle(), nullptr, nullptr);
+        if (sqlite3_exec(db.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        removeIfPresent(temp);
+        removeIfPresent(journal);
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } catch (const DbError &) {
+        // A file that does not open is left for the window that opens it to report.
+    }
+}
+
 } // namespace
+
+void removeLeftovers(const QString &folder)
+{
+    removeLeftoverCompactCopy();
+    removeLeftoverParts(ProgramDir::path());
+    if (!folder.isEmpty())
+        removeLeftoverParts(folder);
+}
 
 BackupResult backupTo(const QString &destination, const Writer &writer)
 {
@@ -314,6 +459,12 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
         return {BackupOutcome::PathNotFound, QString()};
 
     const QString source = ProgramDir::databasePath();
+    if (isDatabaseOrCompanion(destination, source))
+        return {BackupOutcome::PermissionDenied, QString()};
+    if (::access(nativePath(dir).constData(), W_OK | X_OK) != 0)
+        return {BackupOutcome::FolderNotWritable, osText(errno)};
+    removeLeftovers(dir);
+
     try {
         // A read transaction: no other copy of the program can commit while
         // the file is read, so the copy is one consistent state of it.
@@ -322,9 +473,6 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
         db.execute(QStringLiteral("BEGIN"));
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
 
-        if (dest.exists() && dest.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-            return {BackupOutcome::PermissionDenied, QString()};
-
         const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return {BackupOutcome::Failed, osText(errno)};
@@ -332,20 +480,70 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
             QStringLiteral("%1/.%2.part-%3")
                 .arg(dir, dest.fileName())
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        int err = copyInto(in, temp, write);
-        ::close(in);
-        if (err == 0 &&
-            ::rename(nativePath(temp).constData(), nativePath(destination).constData()) != 0)
-            err = errno;
-        if (err != 0) {
-            ::unlink(nativePath(temp).constData());
+        // Private until renamed; locked while written, so another copy's
+        // clean-up leaves it alone.
+        const int out = createPrivate(temp);
+        if (out < 0) {
+            const int err = errno;
+            ::close(in);
+            if (outcomeOfErrno(err) == BackupOutcome::PermissionDenied)
+                return {BackupOutcome::FolderNotWritable, osText(err)};
             return failure(err);
         }
+        ::flock(out, LOCK_EX);
+        int err = copyInto(in, out, write);
+        ::close(in);
+        QString damage;
+        if (err == 0) {
+            // The copy must open as ours and read back whole before it
+            // counts as a backup.
+            try {
+                Database copy = Database::open(temp, DatabaseFile::password());
+                Query check = copy.query(QStringLiteral("PRAGMA quick_check(1)"));
+                if (!check.next() || check.text(0) != QLatin1String("ok"))
+                    damage = check.atEnd() ? QString() : check.text(0);
+            } catch (const DbError &e) {
+                damage = e.message();
+                if (damage.isEmpty())
+                    damage = QStringLiteral("it does not open");
+            }
+        }
+        if (err == 0 && damage.isEmpty())
+            err = applyOwner(out, ownerOf(source));
+        if (err == 0 && damage.isEmpty() &&
+            ::rename(nativePath(temp).constData(), nativePath(destination).constData()) != 0)
+            err = errno;
+        if (err != 0 || !damage.isEmpty()) {
+            ::unlink(nativePath(temp).constData());
+            ::close(out);
+            if (!damage.isEmpty()) {
+                return {BackupOutcome::Failed,
+                        QStringLiteral("the copy failed its check (%1). The database file may be "
+                                       "damaged: use Check Database in the File menu.")
+                            .arg(damage)};
+            }
+            return failure(err);
+        }
+        ::close(out);
         syncDirectory(dir);
         return {BackupOutcome::Done, QString()};
     } catch (const DbError &e) {
         return {BackupOutcome::Failed, e.message()};
     }
+}
+
+CheckResult checkDatabase(const std::function<bool()> &progress)
+{
+    Database db = Database::open();
+    StatementWatch watch(db, progress);
+    CheckResult result;
+    Query q = db.query(QStringLiteral("PRAGMA integrity_check(100)"));
+    while (q.next())
+        result.problems << q.text(0);
+    result.ok = result.problems == QStringList{QStringLiteral("ok")};
+    if (result.ok)
+        result.problems.clear();
+    return result;
 }
 
 } // namespace MaintenanceStore

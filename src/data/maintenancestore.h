@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -42,10 +43,11 @@ void compact();
 enum class BackupOutcome {
     Done,
     DiskFull,
-    PermissionDenied, // also: the destination is the database file itself
-    BadPath,          // no file name, a folder, a name the file system refuses
-    PathNotFound,     // the folder does not exist
-    Failed,           // anything else; see the detail
+    PermissionDenied,  // the destination is the database file or one of its companions
+    FolderNotWritable, // the folder or an existing file there cannot be written
+    BadPath,           // no file name, a folder, a name the file system refuses
+    PathNotFound,      // the folder does not exist
+    Failed,            // anything else; see the detail
 };
 
 struct BackupResult
@@ -60,10 +62,31 @@ struct BackupResult
 using Writer = std::function<int(int fd, const char *data, std::size_t size)>;
 
 // Copies the database file byte for byte to destination (a full file path).
-// The copy is written under a temporary name in the destination folder,
-// flushed, and renamed to the destination, so a failure never leaves a
-// partial file under the chosen name (an older file there stays as it was).
-// Other copies of the program cannot write while the file is being read.
+// The copy is written under a private temporary name in the destination
+// folder, flushed, checked, given the database file's mode, owner and group,
+// and renamed to the destination, so a failure never leaves a partial file
+// under the chosen name (an older file there stays as it was). Other copies
+// of the program cannot write while the file is being read. The database
+// file itself and its journal files (-journal, -wal, -shm) are refused as
+// destinations, however the path reaches them.
 BackupResult backupTo(const QString &destination, const Writer &writer = {});
+
+// Removes what a copy of the program stopped in the middle of its work left
+// behind: the compacting copy beside the database (only while no copy holds
+// the database's write lock, which compacting keeps to the end) and
+// temporary backup copies in folder (only those no copy is still writing).
+// Never throws; a file that cannot be removed stays.
+void removeLeftovers(const QString &folder = QString());
+
+// What the full check of the database file found.
+struct CheckResult
+{
+    bool ok = false;
+    QStringList problems; // the engine's own words, at most 100
+};
+
+// Runs the engine's full integrity check over the database file. progress
+// is asked now and then whether to go on (false: stop, DbError Cancelled).
+CheckResult checkDatabase(const std::function<bool()> &progress = {});
 
 } // namespace MaintenanceStore

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,16 @@ struct RowSet
     std::vector<std::vector<Value>> rows;
 };
 
+// A report's reads are bounded: the definition file's query pieces may only
+// read the program's own tables, in one statement each, and each statement
+// stops when keepGoing answers false (DbError Cancelled) or when it runs
+// longer than the time limit (DbError TimedOut). A refused piece is a
+// DbError Refused whose message says what it asked for.
+using KeepGoing = std::function<bool()>;
+// Milliseconds one statement of a report may run; tests shorten it.
+qint64 timeLimit();
+void setTimeLimit(qint64 ms);
+
 // Opens a report's database. Unlike Database::open, a missing file is an
 // error (a report never creates an empty file in place of the user's data).
 Database openForReport(const QString &path, const QString &password);
@@ -50,14 +61,16 @@ Database openForReport(const QString &path, const QString &password);
 // selection formula's condition (empty: every record), ANDed with the
 // definition's own condition.
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams);
+                              const Params &filterParams, const KeepGoing &keepGoing = {});
 
 // The rows of the given records, in report order (the keys must be
 // consecutive in the order selectKeys gave them). An empty key list gives
 // the columns and no rows.
-RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys);
+RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
+                 const KeepGoing &keepGoing = {});
 
 // A small query run once per report, such as the company's own row.
-RowSet fetchAll(Database &db, const QString &select, const QString &from);
+RowSet fetchAll(Database &db, const QString &select, const QString &from,
+                const KeepGoing &keepGoing = {});
 
 } // namespace ReportData

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -48,6 +49,10 @@ QString outcomeMessage(const MaintenanceStore::BackupResult &result, const QStri
         return QStringLiteral(
             "You can not save the database in the same directory as this program,\n"
             "please select a different directory to backup the database!");
+    case O::FolderNotWritable:
+        return QStringLiteral("The folder %1 cannot be written (%2). Choose a folder you may "
+                              "write to, or ask for write permission on it.")
+            .arg(QDir::toNativeSeparators(QFileInfo(destination).absolutePath()), result.detail);
     case O::BadPath:
         return QStringLiteral("Please enter a valid path!");
     case O::PathNotFound:
@@ -174,7 +179,8 @@ void Backup::cmdBackup_Click()
     }
     ClearTopmost();
     Messages::show(outcomeMessage(result, destination),
-                   result.outcome == MaintenanceStore::BackupOutcome::Failed
+                   result.outcome == MaintenanceStore::BackupOutcome::Failed ||
+                           result.outcome == MaintenanceStore::BackupOutcome::FolderNotWritable
                        ? MessageService::Icon::Critical
                        : MessageService::Icon::None);
     close();

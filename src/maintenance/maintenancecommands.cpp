@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "forms_common/formutils.h"
+#include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
 
 namespace MaintenanceCommands {
@@ -110,6 +111,37 @@ void mnuCompt_Click()
         return;
     }
     Messages::show(QStringLiteral("Database has been compacted!"));
+}
+
+void mnuCheck_Click(QWidget *parent)
+{
+    MaintenanceStore::CheckResult result;
+    try {
+        WaitCursor wait;
+        LongWork work(parent, QStringLiteral("Checking the database file..."));
+        result = MaintenanceStore::checkDatabase(work.callback());
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Cancelled) {
+            Messages::show(QStringLiteral("The check was cancelled before it was done; nothing "
+                                          "was found wrong so far."));
+            return;
+        }
+        Messages::showError(QStringLiteral("The database could not be checked."), e);
+        return;
+    }
+    if (result.ok) {
+        Messages::show(QStringLiteral("The database has been checked: no damage was found."));
+        return;
+    }
+    // The engine's own words, a few of them: enough for whoever repairs it.
+    const QStringList shown = result.problems.mid(0, 8);
+    QString text =
+        QStringLiteral("The database file is damaged. The check found:\n") + shown.join(u'\n');
+    if (result.problems.size() > shown.size())
+        text += QStringLiteral("\n(and %1 more)").arg(result.problems.size() - shown.size());
+    text += QStringLiteral("\n\nReports and lists may leave records out until it is repaired. "
+                           "Restore it from your latest backup, or ask for help to repair it.");
+    Messages::show(text, MessageService::Icon::Critical);
 }
 
 } // namespace MaintenanceCommands

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QWidget;
+
 // The File menu's housekeeping commands that need no window of their own:
 // deleting paid invoices or one invoice, and compacting the database file.
 namespace MaintenanceCommands {
@@ -14,6 +16,8 @@ void mnuDelall_Click();
 void mnuDelOne_Click();
 // "Compact Database".
 void mnuCompt_Click();
+// "Check Database": the full check of the file, with progress, and what it found.
+void mnuCheck_Click(QWidget *parent);
 
 // The invoice number typed into an input box as a 32-bit whole number;
 // nothing when the text is empty, not a number or too large.

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "forms_common/formutils.h"
+#include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportpreview.h"
@@ -67,6 +68,9 @@ bool ReportControl::run()
     std::shared_ptr<Report::ReportDocument> doc;
     try {
         WaitCursor wait;
+        LongWork work(qobject_cast<QWidget *>(parent()),
+                      QStringLiteral("Reading the data for the report..."));
+        request.keepGoing = work.callback();
         doc = Report::ReportDocument::produce(request);
         // The first page now, so a failure shows here and the preview opens on it.
         doc->page(0);
@@ -74,6 +78,9 @@ bool ReportControl::run()
         Messages::show(e.message(), MessageService::Icon::Warning);
         return false;
     } catch (const DbError &e) {
+        // The user pressed Cancel and knows.
+        if (e.kind() == DbError::Kind::Cancelled)
+            return false;
         Messages::showError(QStringLiteral("The report could not be produced."), e);
         return false;
     }

@@ -1,10 +1,13 @@
 #include "app/mdiiv.h"
 #include "data/database.h"
 #include "maintenance/backup.h"
+#include "support/damage.h"
 #include "support/testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 
 #include <cerrno>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void fullDiskLeavesNoFileUnderTheName();
+    void damagedDatabaseIsNotCalledBackedUp();
+    void leftoverPartsGoWhenNobodyWritesThem();
     void browseFillsPathAndCancelKeepsIt();
     void menuOpensOneWindowThatOutlivesExit();
 
@@ -206,30 +212,48 @@ void tst_Backup::failures_data()
 {
     QTest::addColumn<QString>("destination"); // {target} and {db} are replaced
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("linkTo"); // {target}/link.mdb is made a link to this first
 
     const QString validPath = QStringLiteral("Please enter a valid path!");
     QTest::newRow("folder that does not exist") << "{target}/missing/quorvo.mdb"
-                                                << "Path not found";
+                                                << "Path not found"
+                                                << "";
     QTest::newRow("a file where a folder should be") << "{target}/file.txt/quorvo.mdb"
-                                                     << "Path not found";
-    QTest::newRow("an existing folder") << "{target}" << validPath;
-    QTest::newRow("no file name") << "{target}/" << validPath;
-    QTest::newRow("the database itself")
-        << "{db}"
-        << "You can not save the database in the same directory as this program,\n"
-           "please select a different directory to backup the database!";
+                                                     << "Path not found"
+                                                     << "";
+    QTest::newRow("an existing folder") << "{target}" << validPath << "";
+    QTest::newRow("no file name") << "{target}/" << validPath << "";
+    const QString sameFolder =
+        QStringLiteral("You can not save the database in the same directory as this program,\n"
+                       "please select a different directory to backup the database!");
+    // The engine would take a copy beside the database under these names
+    // for its own and delete it.
+    QTest::newRow("the database itself") << "{db}" << sameFolder << "";
+    QTest::newRow("its journal") << "{db}-journal" << sameFolder << "";
+    QTest::newRow("its write-ahead log") << "{db}-wal" << sameFolder << "";
+    QTest::newRow("its shared-memory file") << "{db}-shm" << sameFolder << "";
+    QTest::newRow("the compacting copy") << "{dir}/quorvo1.mdb" << sameFolder << "";
+    QTest::newRow("a link to its journal") << "{target}/link.mdb" << sameFolder << "{db}-journal";
+    QTest::newRow("a link to the database") << "{target}/link.mdb" << sameFolder << "{db}";
 }
 
 void tst_Backup::failures()
 {
     QFETCH(QString, destination);
     QFETCH(QString, message);
+    QFETCH(QString, linkTo);
     QFile file(m_target.filePath(QStringLiteral("file.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     const QByteArray database = contents(m_fx->databasePath());
-    destination.replace(QStringLiteral("{target}"), m_target.path());
-    destination.replace(QStringLiteral("{db}"), m_fx->databasePath());
+    for (QString *text : {&destination, &linkTo}) {
+        text->replace(QStringLiteral("{target}"), m_target.path());
+        text->replace(QStringLiteral("{db}"), m_fx->databasePath());
+        text->replace(QStringLiteral("{dir}"), m_fx->dir());
+    }
+    const QString link = m_target.filePath(QStringLiteral("link.mdb"));
+    if (!linkTo.isEmpty())
+        QVERIFY(QFile::link(linkTo, link));
 
     QPointer<Backup> b = open();
     Drive::showActive(b);
@@ -238,6 +262,10 @@ void tst_Backup::failures()
     QCOMPARE(m_fx->messages().texts(), QStringList{message});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(b.isNull());
+    if (!linkTo.isEmpty()) {
+        QCOMPARE(QFileInfo(link).symLinkTarget(), linkTo); // still the link it was
+        QFile::remove(link);
+    }
     QCOMPARE(targetFiles(), QStringList{"file.txt"});
     QCOMPARE(contents(m_fx->databasePath()), database);
     QCOMPARE(QDir(m_fx->dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"quorvo-e.mdb"});
@@ -262,6 +290,53 @@ void tst_Backup::fullDiskLeavesNoFileUnderTheName()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(b.isNull());
     QVERIFY(targetFiles().isEmpty()); // neither the name nor a temporary file
+}
+
+void tst_Backup::damagedDatabaseIsNotCalledBackedUp()
+{
+    // The copy is checked before the backup counts as made.
+    QVERIFY(Damage::addUnusedPage(m_fx->databasePath()));
+    QPointer<Backup> b = open();
+    Drive::showActive(b);
+    const QString target = m_target.filePath(QStringLiteral("quorvo.mdb"));
+    Drive::type(path(b), target);
+    QTest::mouseClick(button(b, "cmdBackup"), Qt::LeftButton);
+    const QString message = m_fx->messages().last();
+    QVERIFY2(
+        message.startsWith(QStringLiteral("The database could not be backed up to ") + target) &&
+            message.contains(QStringLiteral("the copy failed its check")) &&
+            message.contains(QStringLiteral("Check Database")),
+        qPrintable(message));
+    QVERIFY(targetFiles().isEmpty());
+}
+
+void tst_Backup::leftoverPartsGoWhenNobodyWritesThem()
+{
+    // What a backup stopped by force left, and one another copy is still writing.
+    const QString stale = m_target.filePath(QStringLiteral(".quorvo.mdb.part-0badc0de"));
+    const QString live = m_target.filePath(QStringLiteral(".other.mdb.part-1234abcd"));
+    const QString foreign = m_target.filePath(QStringLiteral("notes.part-0badc0de"));
+    for (const QString &f : {stale, live, foreign}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a copy");
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    }
+    QFile writing(live);
+    QVERIFY(writing.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(writing.handle(), LOCK_EX), 0);
+
+    QPointer<Backup> b = open();
+    Drive::showActive(b);
+    const QString target = m_target.filePath(QStringLiteral("quorvo.mdb"));
+    Drive::type(path(b), target);
+    QTest::mouseClick(button(b, "cmdBackup"), Qt::LeftButton);
+    QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been backedup to: " + target});
+    QCOMPARE(targetFiles(),
+             (QStringList{".other.mdb.part-1234abcd", "notes.part-0badc0de", "quorvo.mdb"}));
 }
 
 void tst_Backup::browseFillsPathAndCancelKeepsIt()

@@ -2,10 +2,13 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
+#include "forms_common/longwork.h"
+#include "support/damage.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -128,6 +131,15 @@ private Q_SLOTS:
     void compactRemovesLeftoverTemporaryFileFirst();
     void compactFailureLeavesTheFileUntouched_data();
     void compactFailureLeavesTheFileUntouched();
+    void compactRefusesACopyThatFailsItsCheck_data();
+    void compactRefusesACopyThatFailsItsCheck();
+    void writeAfterAnotherCopyCompactedIsCalledBusy();
+    void leftoverCompactCopyGoesWhenNobodyWorksOnIt();
+
+    void checkDatabaseSaysWhatItFound_data();
+    void checkDatabaseSaysWhatItFound();
+
+    void deleteAllWaitsNoLongerThanPromised();
 
 private:
     void trigger(const char *item);
@@ -362,6 +374,165 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched()
     if (failAt != QLatin1String("leftover"))
         QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::compactRefusesACopyThatFailsItsCheck_data()
+{
+    QTest::addColumn<QString>("damage");
+    // The check answers with a finding, not an error: it must be read.
+    QTest::newRow("the check finds a page nobody uses") << "page";
+    QTest::newRow("the copy lacks a row") << "row";
+}
+
+void tst_Maintenance::compactRefusesACopyThatFailsItsCheck()
+{
+    QFETCH(QString, damage);
+    addBooks();
+    const QByteArray digest = fileDigest(m_fx->databasePath());
+    const QString copy = MaintenanceStore::compactTempPath();
+    bool damaged = false;
+    // The copy is damaged once it is made, just before it is checked.
+    Database::setStatementHook([&](const QString &sql) {
+        if (damaged || !sql.startsWith(QLatin1String("PRAGMA")) ||
+            !sql.contains(QLatin1String("_check")) || !QFileInfo::exists(copy))
+            return;
+        damaged = damage == QLatin1String("page")
+                      ? Damage::addUnusedPage(copy)
+                      : Damage::exec(copy, "DELETE FROM AmountPaid WHERE rowid = 1");
+    });
+    trigger("mnuCompt");
+    Database::setStatementHook(nullptr);
+
+    QVERIFY(damaged);
+    QCOMPARE(m_fx->messages().shown().size(), size_t(1));
+    QVERIFY2(m_fx->messages().last().startsWith(QStringLiteral(
+                 "The database could not be compacted; the database file has not been changed.")),
+             qPrintable(m_fx->messages().last()));
+    QCOMPARE(fileDigest(m_fx->databasePath()), digest);
+    QVERIFY(!QFile::exists(copy));
+    QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::writeAfterAnotherCopyCompactedIsCalledBusy()
+{
+    // A handle opened before another copy compacted the file points at the
+    // old file: its write is refused as busy (try again), not as read-only.
+    addBooks();
+    Database earlier = Database::open();
+    QVERIFY_DB(MaintenanceStore::compact());
+    try {
+        earlier.execute(QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('Net 60')"));
+        QFAIL("the write went into the replaced file");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Busy);
+        QVERIFY2(e.message().contains(QStringLiteral("Try again")), qPrintable(e.message()));
+    }
+    QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::leftoverCompactCopyGoesWhenNobodyWorksOnIt()
+{
+    addBooks();
+    const QString copy = MaintenanceStore::compactTempPath();
+    for (const QString &f : {copy, copy + QStringLiteral("-journal")}) {
+        QFile leftover(f);
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("what a stopped compacting left");
+    }
+    {
+        // Another copy holds the write lock, as compacting does while it
+        // makes its copy: the file is its work and stays.
+        Database other = Database::open();
+        Transaction busy(other);
+        MaintenanceStore::removeLeftovers();
+        QVERIFY(QFile::exists(copy));
+    }
+    MaintenanceStore::removeLeftovers();
+    QVERIFY(!QFile::exists(copy));
+    QVERIFY(!QFile::exists(copy + QStringLiteral("-journal")));
+    QCOMPARE(invoiceRows(*m_fx), allRows);
+}
+
+void tst_Maintenance::checkDatabaseSaysWhatItFound_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("told");  // the message starts so
+    QTest::addColumn<QString>("found"); // and holds this
+
+    QTest::newRow("no damage") << "ok"
+                               << "The database has been checked: no damage was found."
+                               << "";
+    QTest::newRow("an index that misses rows") << "index"
+                                               << "The database file is damaged. The check found:\n"
+                                               << "ARINVOICE_InvDate";
+    QTest::newRow("cancelled") << "cancel"
+                               << "The check was cancelled before it was done"
+                               << "";
+}
+
+void tst_Maintenance::checkDatabaseSaysWhatItFound()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, told);
+    QFETCH(QString, found);
+    addBooks();
+    {
+        // Enough rows for the check to take a while.
+        Database db = Database::open();
+        Transaction tx(db);
+        for (int n = 100; n < 1100; ++n)
+            addInvoice(db, n, false, "10");
+        tx.commit();
+    }
+    if (state == QLatin1String("index"))
+        QVERIFY(Damage::breakIndex(m_fx->databasePath(), QStringLiteral("ARINVOICE_InvDate"),
+                                   QStringLiteral("CustID")));
+    const QByteArray digest = fileDigest(m_fx->databasePath());
+    if (state == QLatin1String("cancel"))
+        LongWork::setCancelRequest([] { return true; });
+    trigger("mnuCheck");
+    LongWork::setCancelRequest(nullptr);
+
+    QCOMPARE(m_fx->messages().shown().size(), size_t(1));
+    const QString message = m_fx->messages().last();
+    QVERIFY2(message.startsWith(told) && message.contains(found), qPrintable(message));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(fileDigest(m_fx->databasePath()), digest); // the check only reads
+}
+
+void tst_Maintenance::deleteAllWaitsNoLongerThanPromised()
+{
+    // Enough paid rows that deleting them overflows the engine's page
+    // cache, which asks for the file's lock once per overflow.
+    addBooks();
+    {
+        Database db = Database::open();
+        Transaction tx(db);
+        const QString longText(60, QLatin1Char('x'));
+        for (int n = 100; n < 24100; ++n) {
+            addInvoice(db, n, true, "10");
+            addLine(db, n, true, longText);
+        }
+        tx.commit();
+    }
+    const int promised = Database::busyTimeout();
+    Database::setBusyTimeout(400);
+    Database reader = Database::open();
+    reader.execute(QStringLiteral("BEGIN"));
+    reader.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE"));
+
+    QElapsedTimer clock;
+    clock.start();
+    trigger("mnuDelall");
+    const qint64 waited = clock.elapsed();
+    Database::setBusyTimeout(promised);
+    reader.execute(QStringLiteral("ROLLBACK"));
+
+    QVERIFY2(waited < 400 + 800, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    QVERIFY2(m_fx->messages().last().contains(
+                 QStringLiteral("The database is in use by another copy of Quorvo")),
+             qPrintable(m_fx->messages().last()));
+    QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), qint64(3 + 24000));
 }
 
 QTEST_MAIN(tst_Maintenance)

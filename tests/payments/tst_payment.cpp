@@ -70,6 +70,8 @@ private Q_SLOTS:
     void choosingAnotherCustomerForgetsInvoice();
     void noOpenInvoicesLineChoosesNothing();
     void paymentsMadeMeanwhileCount();
+    void downPaymentIsTakenOnce();
+    void postingRefusesAnotherCustomersInvoice();
     void failedWriteKeepsInput();
     void clearEmptiesWindow();
     void menuOpensWindows();
@@ -447,6 +449,45 @@ void tst_Payment::paymentsMadeMeanwhileCount()
     QCOMPARE(m_fx->rows(QStringLiteral("SELECT AmtPaid, Paid FROM AmountPaid ORDER BY rowid")),
              (QList<QStringList>{{"30", "False"}, {"70", "True"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT Paid FROM ARINVOICE")), QStringLiteral("True"));
+}
+
+void tst_Payment::downPaymentIsTakenOnce()
+{
+    // The stored total is already net of the down payment: what is due is
+    // the total less what was paid, with the down payment shown beside it.
+    addInvoice(1002, QStringLiteral("BAR-2"), Money::fromUnits(90), Money::fromUnits(10));
+    open();
+    choose(QStringLiteral("BAR-2"));
+    QCOMPARE(Drive::lines(List2),
+             QStringList{QStringLiteral("1002\t01/15/26\tPO-7\t90\t0\t10\t90")});
+    doubleClick(0);
+    QCOMPARE(Text1->text(), QStringLiteral("90.00"));
+    Drive::tab(Text1);
+    QVERIFY(m_win->payInFull());
+    Drive::type(txtCheckNo, QStringLiteral("77"));
+    QVERIFY(pay());
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT Paid FROM ARINVOICE WHERE CustInv=1002")),
+             QStringLiteral("True"));
+}
+
+void tst_Payment::postingRefusesAnotherCustomersInvoice()
+{
+    // Invoice 1001 is ACE-1's: a payment in BAR-2's name writes nothing.
+    PaymentStore::PaymentPost wrong;
+    wrong.custInv = 1001;
+    wrong.custId = QStringLiteral("BAR-2");
+    wrong.amount = Money::fromUnits(100);
+    wrong.payDate = QDate::currentDate();
+    wrong.checkNo = 12;
+    PaymentStore::PostResult result;
+    QVERIFY_DB(result = PaymentStore::postPayment(wrong));
+    QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::InvoiceNotFound);
+    QCOMPARE(m_fx->count(QStringLiteral("AmountPaid")), 0);
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT Paid, CheckNo FROM ARINVOICE")),
+             (QList<QStringList>{{"False", ""}}));
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT Paid FROM ARINVDETAIL")),
+             (QList<QStringList>{{"False"}, {"False"}}));
 }
 
 void tst_Payment::failedWriteKeepsInput()

@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/programdir.h"
 #include "reliability.h"
+#include "support/damage.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void missingFileIsMade();
     void refusedFile_data();
     void refusedFile();
+    void hotJournalIsFollowedByACheck_data();
+    void hotJournalIsFollowedByACheck();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -102,6 +105,13 @@ void tst_BadFiles::refusedFile_data()
                                        << "damaged" << false;
     QTest::newRow("cut in half") << "half"
                                  << "damaged" << false;
+    QTest::newRow("page size bytes of the header damaged") << "pagesize"
+                                                           << "is damaged" << false;
+    QTest::newRow("a table missing") << "notable"
+                                     << "is damaged (the table InvTerms is missing)" << false;
+    QTest::newRow("a table of another shape")
+        << "shape"
+        << "is damaged (the table Customer does not have its fields)" << false;
     QTest::newRow("read-only file") << "rofile"
                                     << "cannot be written" << true;
     QTest::newRow("read-only folder") << "rodir"
@@ -135,6 +145,15 @@ void tst_BadFiles::refusedFile()
         sqlite3_exec(raw, "CREATE TABLE Customer (CustID TEXT); INSERT INTO Customer VALUES ('X')",
                      nullptr, nullptr, nullptr);
         sqlite3_close(raw);
+    } else if (state == QLatin1String("pagesize")) {
+        QByteArray all = bytesOf(path);
+        all[16] = 0x00;
+        all[17] = 0x07; // no power of two
+        writeBytes(path, all);
+    } else if (state == QLatin1String("notable")) {
+        QVERIFY(Damage::exec(path, "DROP TABLE InvTerms"));
+    } else if (state == QLatin1String("shape")) {
+        QVERIFY(Damage::exec(path, "ALTER TABLE Customer RENAME COLUMN CustFax TO Fax"));
     } else if (state == QLatin1String("header")) {
         writeBytes(path, bytesOf(path).left(100));
     } else if (state == QLatin1String("half")) {
@@ -174,6 +193,46 @@ void tst_BadFiles::refusedFile()
     QCOMPARE(QFileInfo::exists(path), existed);
     QVERIFY2(bytesOf(path) == bytes, "the refused file was changed");
     QCOMPARE(QFileInfo::exists(path + QStringLiteral("-journal")), false);
+}
+
+void tst_BadFiles::hotJournalIsFollowedByACheck_data()
+{
+    QTest::addColumn<bool>("journal"); // a copy stopped in the middle of a write left one
+    QTest::addColumn<bool>("damaged"); // the file holds damage besides
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("journal, no damage") << true << false << true;
+    QTest::newRow("journal and damage") << true << true << false;
+    // Without a journal the check is not run on opening (Check Database finds it).
+    QTest::newRow("damage, no journal") << false << true << true;
+}
+
+void tst_BadFiles::hotJournalIsFollowedByACheck()
+{
+    QFETCH(bool, journal);
+    QFETCH(bool, damaged);
+    QFETCH(bool, opens);
+    const QString path = m_fx->databasePath();
+    addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
+    for (int i = 0; i < 300; ++i)
+        addInvoice(1001 + i, QStringLiteral("ACE-1"), Money::fromUnits(100 + i));
+    if (damaged)
+        QVERIFY(Damage::addUnusedPage(path));
+    if (journal) {
+        QVERIFY(Damage::leaveHotJournal(
+            path, "UPDATE ARINVOICE SET Comm = printf('%.140c', 'x'), Total = 0"));
+    }
+    try {
+        Database db = Database::open();
+        QVERIFY2(opens, "a damaged file opened after a journal was rolled back");
+        // What the stopped write had begun is undone.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE Total = 0")),
+                 std::optional<qint64>(0));
+    } catch (const DbError &e) {
+        QVERIFY2(!opens, qPrintable(e.message()));
+        QCOMPARE(e.kind(), DbError::Kind::Corrupt);
+        QVERIFY2(e.message().contains(QStringLiteral("is damaged")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
 QTEST_MAIN(tst_BadFiles)

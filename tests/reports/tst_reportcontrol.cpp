@@ -2,15 +2,20 @@
 // producing the report, failures told in messages) and the preview window.
 #include "app/mdiiv.h"
 #include "data/programdir.h"
+#include "data/reportdata.h"
+#include "forms_common/longwork.h"
 #include "reportfixture.h"
-#include "reports/reportcontrol.h"
 #include "reports/engine/reportdocument.h"
+#include "reports/reportcontrol.h"
 #include "reports/reportpreview.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolBar>
@@ -23,6 +28,29 @@ QString reportsDir()
 {
     return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
 }
+
+// custlist.rpt with one piece of its query changed, written beside the
+// other files of the test; returns its path.
+QString editedCustomerList(const QString &dir, const QString &piece, const QString &text)
+{
+    QFile in(reportsDir() + QStringLiteral("custlist.rpt"));
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QJsonObject root = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonObject query = root.value(QStringLiteral("query")).toObject();
+    query.insert(piece, text);
+    root.insert(QStringLiteral("query"), query);
+    const QString path = dir + QStringLiteral("/custlist.rpt");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return QString();
+    out.write(QJsonDocument(root).toJson());
+    return path;
+}
+
+// A select piece that never ends on its own.
+const char *const endless = "Customer.CustID, (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                            "SELECT x + 1 FROM c) SELECT max(x) FROM c) AS Forever";
 
 QAction *previewAction(ReportPreview &preview, const char *name)
 {
@@ -49,6 +77,9 @@ private Q_SLOTS:
     void previewOpensTitledAndMaximized();
     void previewPagesAndZoom();
     void previewExportsPdf();
+    void editedDefinitionRunsReadOnlyAndBounded_data();
+    void editedDefinitionRunsReadOnlyAndBounded();
+    void longReportCanBeCancelled();
 
 private:
     // Sets every property as the printing commands do.
@@ -326,6 +357,74 @@ void tst_ReportControl::previewExportsPdf()
     });
     previewAction(preview, "cmdPrint")->trigger();
     QVERIFY(asked);
+}
+
+void tst_ReportControl::editedDefinitionRunsReadOnlyAndBounded_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("told"); // part of the message
+
+    QTest::newRow("a second statement after ';'")
+        << "orderBy"
+        << "Customer.CustID; DELETE FROM Customer"
+        << "was refused: its query has more text after a ';'";
+    QTest::newRow("the password table") << "select"
+                                        << "Customer.CustID, (SELECT Hash FROM QuorvoAccess) AS h"
+                                        << "was refused: its query reads QuorvoAccess";
+    QTest::newRow("the engine's own tables") << "where"
+                                             << "(SELECT count(*) FROM sqlite_master) > 0"
+                                             << "was refused: its query reads sqlite_master";
+    QTest::newRow("a query that never ends")
+        << "select" << endless << "was stopped: its query ran longer than 0.3 seconds";
+}
+
+void tst_ReportControl::editedDefinitionRunsReadOnlyAndBounded()
+{
+    QFETCH(QString, piece);
+    QFETCH(QString, text);
+    QFETCH(QString, told);
+    const QString file = editedCustomerList(m_fx->dir(), piece, text);
+    QVERIFY(!file.isEmpty());
+    const qint64 limit = ReportData::timeLimit();
+    ReportData::setTimeLimit(300);
+    const qint64 customers = m_fx->count(QStringLiteral("Customer"));
+
+    ReportControl control;
+    setUp(control, QString(), QString());
+    control.setReportFileName(file);
+    QElapsedTimer clock;
+    clock.start();
+    control.setAction(1);
+    ReportData::setTimeLimit(limit);
+
+    QVERIFY(m_shown.empty());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_fx->messages().shown().size(), size_t(1));
+    const QString message = m_fx->messages().last();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)) && message.contains(told),
+             qPrintable(message));
+    QCOMPARE(m_fx->count(QStringLiteral("Customer")), customers);
+    // The connection's rules end with the report: the same file reads and
+    // writes as before.
+    QVERIFY_DB(m_fx->db().execute(QStringLiteral("UPDATE COMPANY SET CompFax = CompFax")));
+}
+
+void tst_ReportControl::longReportCanBeCancelled()
+{
+    const QString file = editedCustomerList(m_fx->dir(), QStringLiteral("select"), endless);
+    int asked = 0;
+    LongWork::setCancelRequest([&asked] { return ++asked >= 3; });
+    ReportControl control;
+    setUp(control, QString(), QString());
+    control.setReportFileName(file);
+    control.setAction(1);
+    LongWork::setCancelRequest(nullptr);
+
+    QCOMPARE(asked, 3);
+    QVERIFY(m_shown.empty());
+    // The user pressed Cancel: nothing more to say.
+    QCOMPARE(m_fx->messages().texts(), QStringList());
 }
 
 QTEST_MAIN(tst_ReportControl)

@@ -115,23 +115,57 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
     Database db = ReportData::openForReport(request.dataFile, request.password);
     const ReportData::QueryParts &q = doc->m_def.query;
-    doc->m_keys = ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params());
-    if (!doc->m_def.globalsSelect.isEmpty()) {
-        ReportData::RowSet g =
-            ReportData::fetchAll(db, doc->m_def.globalsSelect, doc->m_def.globalsFrom);
-        for (size_t i = 0; i < g.columns.size(); ++i)
-            doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
-        doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
+    try {
+        doc->m_keys =
+            ReportData::selectKeys(db, q, formula.sqlWhere(), formula.params(), request.keepGoing);
+        if (!doc->m_def.globalsSelect.isEmpty()) {
+            ReportData::RowSet g = ReportData::fetchAll(db, doc->m_def.globalsSelect,
+                                                        doc->m_def.globalsFrom, request.keepGoing);
+            for (size_t i = 0; i < g.columns.size(); ++i)
+                doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
+            doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
+        }
+        // The first rows now: they give the columns, and a short report is read whole.
+        const size_t first = doc->m_keys.size() <= ReadAllLimit ? doc->m_keys.size() : ChunkSize;
+        const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
+        ReportData::RowSet set = ReportData::fetchRows(db, q, keys, request.keepGoing);
+        doc->m_nextKey = first;
+        doc->takeColumns(set);
+        doc->compile();
+        doc->appendRows(std::move(set));
+    } catch (const DbError &e) {
+        rethrowNamed(e, request.reportFile);
     }
-    // The first rows now: they give the columns, and a short report is read whole.
-    const size_t first = doc->m_keys.size() <= ReadAllLimit ? doc->m_keys.size() : ChunkSize;
-    const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
-    ReportData::RowSet set = ReportData::fetchRows(db, q, keys);
-    doc->m_nextKey = first;
-    doc->takeColumns(set);
-    doc->compile();
-    doc->appendRows(std::move(set));
+    // The question belongs to the caller's wait; later pages read small
+    // chunks, bounded by the time limit alone.
+    doc->m_request.keepGoing = nullptr;
     return doc;
+}
+
+// What the report's own rules stopped names the definition file, which is
+// where the user (or whoever edited it) has to look.
+void ReportDocument::rethrowNamed(const DbError &e, const QString &reportFile)
+{
+    const QString file = QDir::toNativeSeparators(reportFile);
+    switch (e.kind()) {
+    case DbError::Kind::Refused:
+        throw DbError(e.kind(),
+                      QStringLiteral("The report definition %1 was refused: %2. Restore the file "
+                                     "from the program's original Reports folder.")
+                          .arg(file, e.message()),
+                      e.sqliteCode());
+    case DbError::Kind::TimedOut:
+        throw DbError(e.kind(),
+                      QStringLiteral("The report %1 was stopped: %2. Check its definition file or "
+                                     "restore it from the program's original Reports folder.")
+                          .arg(file, e.message()),
+                      e.sqliteCode());
+    case DbError::Kind::Cancelled:
+        throw DbError(e.kind(), QStringLiteral("The report %1 was cancelled.").arg(file),
+                      e.sqliteCode());
+    default:
+        throw e;
+    }
 }
 
 void ReportDocument::takeColumns(const ReportData::RowSet &set)
@@ -359,7 +393,11 @@ const ReportDocument::Row *ReportDocument::nextRow()
         const std::vector<Value> keys(m_keys.begin() + qsizetype(m_nextKey),
                                       m_keys.begin() + qsizetype(m_nextKey + n));
         Database db = ReportData::openForReport(m_request.dataFile, m_request.password);
-        appendRows(ReportData::fetchRows(db, m_def.query, keys));
+        try {
+            appendRows(ReportData::fetchRows(db, m_def.query, keys, m_request.keepGoing));
+        } catch (const DbError &e) {
+            rethrowNamed(e, m_request.reportFile);
+        }
         m_nextKey += n;
     }
     return &m_chunk[m_chunkPos++];

@@ -21,6 +21,9 @@ struct Request
     QString formula;
     QString title;
     QDate today = QDate::currentDate(); // aging and the printed date run from here
+    // Asked now and then while produce() reads the data; false cancels the
+    // report (DbError Cancelled).
+    ReportData::KeepGoing keepGoing;
 };
 
 class ReportDocument
@@ -67,6 +70,7 @@ private:
     };
 
     explicit ReportDocument(Request request, Definition def);
+    [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);
     void takeColumns(const ReportData::RowSet &set);
     void appendRows(ReportData::RowSet &&set);
     void compile();

@@ -1,10 +1,10 @@
 // Every report definition run headless against a small file: the rows,
 // groups, sums and aging buckets it lays out, and its PDF.
 #include "data/programdir.h"
-#include "reports/reportfixture.h"
-#include "reports/reportcontrol.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
+#include "reports/reportcontrol.h"
+#include "reports/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -53,6 +53,8 @@ private Q_SLOTS:
     void cleanup();
 
     void agingReport();
+    void agingBuckets_data();
+    void agingBuckets();
     void invoicesOnePerPage();
     void longInvoiceRunsOntoASecondPage();
     void singleInvoice();
@@ -151,6 +153,39 @@ void tst_ReportEngine::agingReport()
     QCOMPARE(column(*doc, QStringLiteral("company")), QStringList{"Pelican Supply Co."});
     QCOMPARE(column(*doc, QStringLiteral("printed")), QStringList{"Printed 06/30/24"});
     QCOMPARE(column(*doc, QStringLiteral("pageNumber")), QStringList{"Page 1"});
+}
+
+void tst_ReportEngine::agingBuckets_data()
+{
+    // Ages the shared fixture does not hold; each amount lands in exactly one column.
+    QTest::addColumn<int>("age");
+    QTest::addColumn<QStringList>("columns"); // Current, 31-60, 61-90, over 90
+
+    QTest::newRow("61 days") << 61 << QStringList{"", "", "25.00", ""};
+    QTest::newRow("dated in the future") << -5 << QStringList{"25.00", "", "", ""};
+}
+
+void tst_ReportEngine::agingBuckets()
+{
+    QFETCH(int, age);
+    QFETCH(QStringList, columns);
+    {
+        Database db = m_fx->db();
+        QVERIFY_DB(
+            db.insertRecord(QStringLiteral("ARINVOICE"),
+                            {{QStringLiteral("CustInv"), 2001},
+                             {QStringLiteral("CustID"), QStringLiteral("ALY-1")},
+                             {QStringLiteral("InvDate"), ReportFixture::today().addDays(-age)},
+                             {QStringLiteral("Total"), QStringLiteral("25")}}));
+    }
+    auto doc = run(QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.CustInv}=2001"));
+    QVERIFY(doc);
+    QStringList shown;
+    for (const char *name : {"Current", "Days31to60", "Days61to90", "Over90"})
+        shown += column(*doc, QString::fromLatin1(name), QStringLiteral("details"));
+    QCOMPARE(shown, columns);
+    QCOMPARE(column(*doc, QStringLiteral("sumBalance"), QStringLiteral("reportFooter")),
+             QStringList{"25.00"});
 }
 
 void tst_ReportEngine::invoicesOnePerPage()

@@ -48,7 +48,8 @@ inline void addInvoice(qint64 custInv, const QString &custId, Money total, bool 
                          {QStringLiteral("PayDate"), QDate(2026, 2, 1)},
                          {QStringLiteral("Paid"), true}});
     }
-    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=MAX(LastInvNum, ?)"), {custInv});
+    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=? WHERE LastInvNum<?"),
+               {custInv, custInv});
     tx.commit();
 }
 

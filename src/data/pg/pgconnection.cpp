@@ -3,6 +3,7 @@
 #include "data/dates.h"
 #include "data/schema.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -39,6 +40,16 @@ quint64 columnKey(quint32 tableOid, int column)
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
+}
+
+// A plain read of one of the counter tables (no join, no subquery).
+bool isCounterRead(const QString &sql)
+{
+    static const QRegularExpression read(
+        QStringLiteral(
+            "^\\s*SELECT\\s[^()]*\\sFROM\\s+(CREATEINVNUM|CUSTCOUNT)(\\s+LIMIT\\s+1)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch();
 }
 
 } // namespace
@@ -438,7 +449,12 @@ pg_result *Connection::run(const QString &sql, const Params &params)
 {
     ensureConnected();
     int count = 0;
-    const QByteArray text = translate(sql, &count).toUtf8();
+    QString translated = translate(sql, &count);
+    // Inside a write, the invoice and customer counters are read under a
+    // row lock: the number read is the one this transaction will move on.
+    if (m_inTransaction && isCounterRead(translated))
+        translated += QLatin1String(" FOR UPDATE");
+    const QByteArray text = translated.toUtf8();
     std::vector<QByteArray> values(params.size());
     std::vector<const char *> pointers(params.size(), nullptr);
     for (size_t i = 0; i < params.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "app/helpwindow.h"
 #include "data/dates.h"
 #include "data/programdir.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "reports/reportcontrol.h"
 
@@ -103,7 +104,7 @@ void addEntries(QWidget *owner, QMenu *menu, const std::vector<MenuEntry> &entri
 
 } // namespace
 
-MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
+MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent), m_session(std::make_shared<Session>())
 {
     setObjectName(QStringLiteral("MDIIV"));
     setWindowTitle(QStringLiteral("Quorvo - ") + webAddress());
@@ -122,7 +123,7 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
         statusBar()->addPermanentWidget(panel, panel == m_panels[0] ? 1 : 0);
     }
 
-    m_report1 = new ReportControl(this);
+    m_report1 = new ReportControl(m_session.get(), this);
 
     buildMenus();
     MDIForm_Load();

@@ -1,19 +1,23 @@
 #include "data/invoicestore.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
-#include "data/programdir.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-namespace InvoiceStore {
+using ListEntry = InvoiceStore::ListEntry;
+using Part = InvoiceStore::Part;
+using Line = InvoiceStore::Line;
+using Draft = InvoiceStore::Draft;
+using CreateStatus = InvoiceStore::CreateStatus;
+using CreateResult = InvoiceStore::CreateResult;
+using OpenInvoice = InvoiceStore::OpenInvoice;
+using StoredInvoice = InvoiceStore::StoredInvoice;
+using EditStatus = InvoiceStore::EditStatus;
 
 namespace {
 
-std::vector<ListEntry> keyedList(const QString &sql)
+std::vector<ListEntry> keyedList(Database &db, const QString &sql)
 {
-    Database db = Database::open();
     Query q = db.query(sql);
     std::vector<ListEntry> out;
     while (q.next())
@@ -46,42 +50,25 @@ std::optional<qint64> counterValue(Database &db)
 
 } // namespace
 
-QByteArray fileVersion()
-{
-    const QByteArray path = QFile::encodeName(ProgramDir::databasePath());
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return QByteArray();
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
-        return QByteArray();
-    const QByteArray counter = file.read(4); // bumped by every committed write
-    if (counter.size() != 4)
-        return QByteArray();
-    QByteArray out = counter;
-    for (const qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-                           qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)})
-        out += QByteArray::number(v) + ':';
-    return out;
-}
-
-std::vector<ListEntry> activeCustomers()
+std::vector<ListEntry> InvoiceStore::activeCustomers()
 {
     return keyedList(
+        m_session.db(),
         QStringLiteral("SELECT CustID, CustID || '  ' || ifnull(CustName, '') FROM CUSTOMER "
                        "WHERE Inactive=0 ORDER BY CustName"));
 }
 
-std::vector<ListEntry> activeParts()
+std::vector<ListEntry> InvoiceStore::activeParts()
 {
     return keyedList(
+        m_session.db(),
         QStringLiteral("SELECT ItemNo, ItemNo || '   ' || ifnull(ItemDescp, '') FROM Inventory "
                        "WHERE Inactive=0 ORDER BY ItemNo"));
 }
 
-std::optional<Part> findPart(const QString &itemNo)
+std::optional<Part> InvoiceStore::findPart(const QString &itemNo)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate "
                                       "FROM Inventory WHERE ItemNo=?"),
                        {itemNo});
@@ -90,9 +77,9 @@ std::optional<Part> findPart(const QString &itemNo)
     return Part{q.text(0), q.money(1), q.flag(2), q.money(3)};
 }
 
-QStringList terms()
+QStringList InvoiceStore::terms()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY rowid"));
     QStringList out;
     while (q.next())
@@ -100,29 +87,29 @@ QStringList terms()
     return out;
 }
 
-std::optional<qint64> nextInvoiceNumber()
+std::optional<qint64> InvoiceStore::nextInvoiceNumber()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     const auto last = counterValue(db);
     if (!last)
         return std::nullopt;
     return *last + 1;
 }
 
-Money unpaidTotal(const QString &custId)
+Money InvoiceStore::unpaidTotal(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return billedFor(db, custId);
 }
 
-bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
+bool InvoiceStore::overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
 {
     if (creditLimit <= Money())
         return false;
     return billed + invoiceTotal > creditLimit;
 }
 
-void insertLine(Database &db, qint64 number, const Line &line)
+void InvoiceStore::insertLine(Database &db, qint64 number, const Line &line)
 {
     db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), line.itemNo},
                                                     {QStringLiteral("Descp"), line.descp},
@@ -132,9 +119,9 @@ void insertLine(Database &db, qint64 number, const Line &line)
                                                     {QStringLiteral("CustInv"), number}});
 }
 
-CreateResult createInvoice(const Draft &draft)
+CreateResult InvoiceStore::createInvoice(const Draft &draft)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
 
     // The credit test reads inside the transaction, so a payment or
@@ -180,9 +167,9 @@ CreateResult createInvoice(const Draft &draft)
     return {CreateStatus::Created, number};
 }
 
-std::vector<OpenInvoice> openInvoices()
+std::vector<OpenInvoice> InvoiceStore::openInvoices()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral(
         "SELECT CustInv, CustID FROM ARINVOICE WHERE ARINVOICE.Paid=0 ORDER BY CustInv"));
     std::vector<OpenInvoice> out;
@@ -191,9 +178,9 @@ std::vector<OpenInvoice> openInvoices()
     return out;
 }
 
-std::optional<StoredInvoice> loadInvoice(qint64 number)
+std::optional<StoredInvoice> InvoiceStore::loadInvoice(qint64 number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query h = db.query(QStringLiteral("SELECT CustID, CustInv, InvDate, CustPO, Terms, SalesTax, "
                                       "Frt, DownPrePay, Total, Comm, Paid "
                                       "FROM ARINVOICE WHERE CustInv=?"),
@@ -223,9 +210,9 @@ std::optional<StoredInvoice> loadInvoice(qint64 number)
     return inv;
 }
 
-EditStatus saveInvoiceEdit(qint64 number, const Draft &draft)
+EditStatus InvoiceStore::saveInvoiceEdit(qint64 number, const Draft &draft)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     const auto paid =
         db.scalar(QStringLiteral("SELECT Paid FROM ARINVOICE WHERE CustInv=?"), {number});
@@ -246,5 +233,3 @@ EditStatus saveInvoiceEdit(qint64 number, const Draft &draft)
     tx.commit();
     return EditStatus::Saved;
 }
-
-} // namespace InvoiceStore

@@ -1,7 +1,8 @@
 #include "data/maintenancestore.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
-#include "data/programdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace MaintenanceStore {
+using Deleted = MaintenanceStore::Deleted;
+using BackupOutcome = MaintenanceStore::BackupOutcome;
+using BackupResult = MaintenanceStore::BackupResult;
+using Writer = MaintenanceStore::Writer;
 
 // ------------------------------------------------------------- deleting
 
-Deleted deleteAllPaid()
+Deleted MaintenanceStore::deleteAllPaid()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     Deleted d;
     // Each table goes by its own Paid flag: a partial payment row keeps No
@@ -32,18 +36,18 @@ Deleted deleteAllPaid()
     return d;
 }
 
-int countOpenInvoices(qint64 number)
+int MaintenanceStore::countOpenInvoices(qint64 number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return int(
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE CustInv=? AND Paid=FALSE"),
                   {number})
             .value_or(0));
 }
 
-Deleted deleteInvoice(qint64 number)
+Deleted MaintenanceStore::deleteInvoice(qint64 number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     Deleted d;
     d.invoices = db.execute(QStringLiteral("DELETE FROM ARINVOICE WHERE CustInv=?"), {number});
@@ -120,9 +124,9 @@ DbError::Kind kindOfErrno(int err)
 
 // ------------------------------------------------------------ compacting
 
-QString compactTempPath()
+QString MaintenanceStore::compactTempPath() const
 {
-    return ProgramDir::path() + QStringLiteral("/quorvo1.mdb");
+    return QFileInfo(m_session.path()).absolutePath() + QStringLiteral("/quorvo1.mdb");
 }
 
 namespace {
@@ -165,30 +169,11 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
         throw damaged();
 }
 
-} // namespace
-
-void compact()
+// Makes the checked, flushed compact copy and renames it over the source.
+void replaceWithCompactCopy(const QString &source, const QString &temp,
+                            const QList<QPair<QString, qint64>> &expected)
 {
-    const QString source = ProgramDir::databasePath();
-    const QString temp = compactTempPath();
-    const QString dir = ProgramDir::path();
-
-    // A copy left by an interrupted run is never the good one: the
-    // database file is only replaced by a copy that passed its check.
-    if (!removeIfPresent(temp)) {
-        const int err = errno;
-        throw ioError(kindOfErrno(err), QStringLiteral("The old temporary file %1 could not be "
-                                                       "removed: %2.")
-                                            .arg(QDir::toNativeSeparators(temp), osText(err)));
-    }
-
-    // Holding the write lock keeps another copy of the program from
-    // committing anything between the snapshot and the rename; a writer
-    // that was waiting finds the file moved and is refused, not lost.
-    Database original = Database::open(source, DatabaseFile::password());
-    Transaction lock(original);
-    const auto expected = tableCounts(original);
-
+    const QString dir = QFileInfo(source).absolutePath();
     try {
         {
             Database reader = Database::open(source, DatabaseFile::password());
@@ -212,6 +197,35 @@ void compact()
         removeIfPresent(temp);
         throw;
     }
+}
+
+} // namespace
+
+void MaintenanceStore::compact()
+{
+    const QString source = m_session.path();
+    const QString temp = compactTempPath();
+    const QString dir = QFileInfo(source).absolutePath();
+
+    // A copy left by an interrupted run is never the good one: the
+    // database file is only replaced by a copy that passed its check.
+    if (!removeIfPresent(temp)) {
+        const int err = errno;
+        throw ioError(kindOfErrno(err), QStringLiteral("The old temporary file %1 could not be "
+                                                       "removed: %2.")
+                                            .arg(QDir::toNativeSeparators(temp), osText(err)));
+    }
+
+    // Holding the write lock keeps another copy of the program from
+    // committing anything between the snapshot and the rename; a writer
+    // that was waiting finds the file moved and is refused, not lost.
+    {
+        Database &original = m_session.db();
+        Transaction lock(original);
+        replaceWithCompactCopy(source, temp, tableCounts(original));
+    }
+    // The session's connection still reads the old file.
+    m_session.reopen();
     syncDirectory(dir);
 }
 
@@ -295,7 +309,7 @@ int copyInto(int in, const QString &temp, const Writer &write)
 
 } // namespace
 
-BackupResult backupTo(const QString &destination, const Writer &writer)
+BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer &writer)
 {
     const Writer write = writer ? writer : Writer(writeAll);
     const QFileInfo dest(destination);
@@ -307,14 +321,13 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
     if (!dirInfo.exists() || !dirInfo.isDir())
         return {BackupOutcome::PathNotFound, QString()};
 
-    const QString source = ProgramDir::databasePath();
+    const QString source = m_session.path();
     try {
         // A read transaction: no other copy of the program can commit while
         // the file is read, so the copy is one consistent state of it.
-        // Closing the handle at the end ends it.
-        Database db = Database::open(source, DatabaseFile::password());
-        db.execute(QStringLiteral("BEGIN"));
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        // It ends when the guard goes, whichever way this returns.
+        Database &db = m_session.db();
+        ReadTransaction reading(db);
 
         if (dest.exists() && dest.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
             return {BackupOutcome::PermissionDenied, QString()};
@@ -341,5 +354,3 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
         return {BackupOutcome::Failed, e.message()};
     }
 }
-
-} // namespace MaintenanceStore

@@ -1,8 +1,8 @@
 #include "find/findcommands.h"
 
-#include "app/mdiiv.h"
 #include "data/database.h"
 #include "data/findstore.h"
+#include "data/session.h"
 #include "find/search.h"
 #include "forms_common/messageservice.h"
 
@@ -32,14 +32,14 @@ QStringList joined(const std::vector<FindStore::Row> &rows)
     return lines;
 }
 
-void showResults(MDIIV *main, Results which, const QStringList &lines)
+void showResults(const SearchWindow &search, Results which, const QStringList &lines)
 {
-    main->showChild<Search>()->addResults(which, lines);
+    search()->addResults(which, lines);
 }
 
 // The part searches: a no-match line instead of the header when nothing matches.
-void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
-               std::vector<FindStore::Row> (*search)(const QString &))
+void findParts(const SearchWindow &main, const QString &prompt, const QString &noMatch,
+               const std::function<std::vector<FindStore::Row>(const QString &)> &search)
 {
     const QString text = Messages::input(prompt);
     std::vector<FindStore::Row> rows;
@@ -60,13 +60,13 @@ void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
 
 } // namespace
 
-void mnuFCust_Click(MDIIV *main)
+void mnuFCust_Click(Session &session, const SearchWindow &main)
 {
     const QString text = Messages::input(QStringLiteral(
         "Please enter the Customer's Name.\nLeaving the box empty will list all customers"));
     std::vector<FindStore::Row> rows;
     try {
-        rows = FindStore::customersByName(text);
+        rows = FindStore(session).customersByName(text);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be searched."), e);
         return;
@@ -78,24 +78,25 @@ void mnuFCust_Click(MDIIV *main)
             joined(rows));
 }
 
-void mnuFInvItem_Click(MDIIV *main)
+void mnuFInvItem_Click(Session &session, const SearchWindow &main)
 {
     findParts(main,
               QStringLiteral("Please enter the Part Number.\n"
                              "Leaving the box empty will list all Part Numbers."),
-              QStringLiteral("No record found for that part number"), &FindStore::partsByNumber);
+              QStringLiteral("No record found for that part number"),
+              [&](const QString &t) { return FindStore(session).partsByNumber(t); });
 }
 
-void mnuFInvDescp_Click(MDIIV *main)
+void mnuFInvDescp_Click(Session &session, const SearchWindow &main)
 {
     findParts(main,
               QStringLiteral("Please enter Part Description.\n"
                              "Leaving the box empty will list all Part Numbers."),
               QStringLiteral("No record found matching that description"),
-              &FindStore::partsByDescription);
+              [&](const QString &t) { return FindStore(session).partsByDescription(t); });
 }
 
-void mnuFInv_Click(MDIIV *main)
+void mnuFInv_Click(Session &session, const SearchWindow &main)
 {
     const auto number = invoiceNumber(
         Messages::input(QStringLiteral("Please enter the Invoice number you wish to find.")));
@@ -105,7 +106,7 @@ void mnuFInv_Click(MDIIV *main)
     }
     std::optional<FindStore::Row> found;
     try {
-        found = FindStore::invoice(*number);
+        found = FindStore(session).invoice(*number);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be searched."), e);
         return;

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int CommentLimit = 150;
 } // namespace
 
-ARInvoice::ARInvoice(QWidget *parent) : QWidget(parent)
+ARInvoice::ARInvoice(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     buildToolbar();
@@ -120,16 +121,17 @@ void ARInvoice::FillActiveCustomers()
 {
     // Re-reading thousands of customers at every keystroke of the
     // type-ahead is only needed when the file has changed since.
-    const QByteArray version = InvoiceStore::fileVersion();
-    if (!version.isEmpty() && version == m_customerListVersion) {
+    m_session.poll();
+    const quint64 version = m_session.version();
+    if (version == m_customerListVersion) {
         const QSignalBlocker blocker(ui.combCustID);
         ui.combCustID->setCurrentIndex(-1);
         ui.combCustID->setEditText(QString());
         return;
     }
-    m_customerListVersion.clear();
+    m_customerListVersion.reset();
     std::vector<KeyedLine> lines;
-    const auto customers = InvoiceStore::activeCustomers();
+    const auto customers = InvoiceStore(m_session).activeCustomers();
     lines.reserve(customers.size());
     for (const auto &c : customers)
         lines.push_back({c.key, c.text});
@@ -140,7 +142,7 @@ void ARInvoice::FillActiveCustomers()
 void ARInvoice::FillPartList()
 {
     std::vector<KeyedLine> lines;
-    const auto parts = InvoiceStore::activeParts();
+    const auto parts = InvoiceStore(m_session).activeParts();
     lines.reserve(parts.size());
     for (const auto &p : parts)
         lines.push_back({p.key, p.text});
@@ -151,14 +153,14 @@ void ARInvoice::FillTermsList()
 {
     const QSignalBlocker blocker(ui.cmdTerms);
     ui.cmdTerms->clear();
-    ui.cmdTerms->addItems(InvoiceStore::terms());
+    ui.cmdTerms->addItems(InvoiceStore(m_session).terms());
     ui.cmdTerms->setCurrentIndex(-1);
     m_loadedTermsRow = -1;
 }
 
 void ARInvoice::ShowNextInvoiceNumber()
 {
-    if (const auto next = InvoiceStore::nextInvoiceNumber())
+    if (const auto next = InvoiceStore(m_session).nextInvoiceNumber())
         ui.txtInvoice->setText(QString::number(*next));
 }
 
@@ -170,7 +172,7 @@ void ARInvoice::SetLineTabStops()
 void ARInvoice::ShowCustomerAddress()
 {
     ui.lstCust->clear();
-    if (const auto address = CustomerStore::address(m_currentCustID))
+    if (const auto address = CustomerStore(m_session).address(m_currentCustID))
         ui.lstCust->addItems(address->lines());
 }
 

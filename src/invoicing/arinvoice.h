@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class Session;
+
 class QAction;
 class QToolBar;
 class TypeAhead;
@@ -20,7 +22,7 @@ class ARInvoice : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ARInvoice(QWidget *parent = nullptr);
+    explicit ARInvoice(Session &session, QWidget *parent = nullptr);
     ~ARInvoice() override;
 
     Ui::ARInvoice ui;
@@ -83,6 +85,7 @@ private:
     void clearLines();
     void showTotals();
 
+    Session &m_session;
     QString m_currentCustID;
     QString m_currentPartNo;
     std::optional<qint64> m_editInvNum;
@@ -91,7 +94,7 @@ private:
     std::vector<LineData> m_lines;
     TypeAhead *m_typeAhead = nullptr;
     int m_loadedTermsRow = -1;
-    // The file version the customer list was read at; empty while the
+    // The session version the customer list was read at; empty while the
     // drop-down holds anything else.
-    QByteArray m_customerListVersion; // a stored invoice's terms no longer in InvTerms
+    std::optional<quint64> m_customerListVersion; // a stored invoice's terms no longer in InvTerms
 };

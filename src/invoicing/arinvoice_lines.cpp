@@ -18,7 +18,7 @@ void ARInvoice::combInvPartNo_Click(int index)
     m_currentPartNo = currentKey(ui.combInvPartNo);
     try {
         // A part that is gone leaves description and price as they were.
-        if (const auto part = InvoiceStore::findPart(m_currentPartNo)) {
+        if (const auto part = InvoiceStore(m_session).findPart(m_currentPartNo)) {
             ui.txtInvPartDescp->setText(part->descp);
             ui.txtInvPrice->setText(part->price.toPlainText());
         }
@@ -49,7 +49,7 @@ void ARInvoice::txtInvPrice_LostFocus()
     if (!ui.chkOverTax->isChecked()) {
         taxCase = LineTaxCase::NotTaxable;
         try {
-            const auto part = InvoiceStore::findPart(m_currentPartNo);
+            const auto part = InvoiceStore(m_session).findPart(m_currentPartNo);
             if (part && part->taxable) {
                 taxCase = LineTaxCase::Taxable;
                 rate = part->rate;
@@ -125,7 +125,7 @@ void ARInvoice::lstInvItems_Click()
         // A line of a loaded invoice: its tax was not kept apart, so take
         // the part's present rate on the line's own quantity and price.
         try {
-            const auto part = InvoiceStore::findPart(line.itemNo);
+            const auto part = InvoiceStore(m_session).findPart(line.itemNo);
             if (part && part->taxable) {
                 estimate = InvoiceMath::lineTax(InvoiceMath::number(line.qty).value_or(Money()),
                                                 InvoiceMath::number(line.price).value_or(Money()),

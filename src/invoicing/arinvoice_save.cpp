@@ -93,7 +93,7 @@ void ARInvoice::CreateInvoice()
     const qint64 shown = ui.txtInvoice->text().toLongLong();
     InvoiceStore::CreateResult result;
     try {
-        result = InvoiceStore::createInvoice(*draft);
+        result = InvoiceStore(m_session).createInvoice(*draft);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be created; nothing was stored "
                                            "and the window keeps what you typed."),
@@ -142,7 +142,7 @@ void ARInvoice::SaveEditedInvoice()
     if (!draft)
         return;
     try {
-        if (InvoiceStore::saveInvoiceEdit(*m_editInvNum, *draft) ==
+        if (InvoiceStore(m_session).saveInvoiceEdit(*m_editInvNum, *draft) ==
             InvoiceStore::EditStatus::NotOpen) {
             Messages::show(QStringLiteral("Invoice %1 has been paid or deleted since it was "
                                           "opened, so it was not changed.")
@@ -161,13 +161,13 @@ void ARInvoice::SaveEditedInvoice()
 void ARInvoice::FillOpenInvoices()
 {
     std::vector<KeyedLine> lines;
-    for (const auto &inv : InvoiceStore::openInvoices()) {
+    for (const auto &inv : InvoiceStore(m_session).openInvoices()) {
         const QString number = QString::number(inv.number);
         lines.push_back({number, number + QStringLiteral("  ") + inv.custId});
     }
     if (lines.empty())
         lines.push_back({QString(), QStringLiteral("No open invoices to edit")});
-    m_customerListVersion.clear(); // the drop-down no longer holds customers
+    m_customerListVersion.reset(); // the drop-down no longer holds customers
     fillKeyedCombo(ui.combCustID, std::move(lines));
 }
 
@@ -176,9 +176,9 @@ void ARInvoice::LoadInvoice(qint64 number)
     std::optional<InvoiceStore::StoredInvoice> inv;
     std::optional<CustomerStore::CustomerAddress> address;
     try {
-        inv = InvoiceStore::loadInvoice(number);
+        inv = InvoiceStore(m_session).loadInvoice(number);
         if (inv && !inv->paid)
-            address = CustomerStore::address(inv->custId);
+            address = CustomerStore(m_session).address(inv->custId);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;

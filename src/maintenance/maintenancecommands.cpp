@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/maintenancestore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
 
@@ -12,10 +13,14 @@ namespace {
 // Delete One's state: the number typed and how many unpaid invoices carry it.
 struct DeleteOne
 {
+    Session &m_session;
     qint32 DelInvNum = 0;
     int OpenInvCount = 0;
 
-    void CountOpenInvoice() { OpenInvCount = MaintenanceStore::countOpenInvoices(DelInvNum); }
+    void CountOpenInvoice()
+    {
+        OpenInvCount = MaintenanceStore(m_session).countOpenInvoices(DelInvNum);
+    }
     void run();
 };
 
@@ -43,7 +48,8 @@ void DeleteOne::run()
             Messages::show(QStringLiteral("Delete has been cancelled"));
             return;
         }
-        const MaintenanceStore::Deleted deleted = MaintenanceStore::deleteInvoice(DelInvNum);
+        const MaintenanceStore::Deleted deleted =
+            MaintenanceStore(m_session).deleteInvoice(DelInvNum);
         if (deleted.total() == 0) {
             Messages::show(
                 QStringLiteral("There is no invoice number %1. Nothing was deleted.").arg(shown));
@@ -73,7 +79,7 @@ std::optional<qint32> invoiceNumber(const QString &text)
     return std::nullopt;
 }
 
-void mnuDelall_Click()
+void mnuDelall_Click(Session &session)
 {
     if (Messages::ask(QStringLiteral("Are you sure you want to delete all paid invoices?"),
                       MessageService::Icon::None,
@@ -82,7 +88,7 @@ void mnuDelall_Click()
         return;
     }
     try {
-        MaintenanceStore::deleteAllPaid();
+        MaintenanceStore(session).deleteAllPaid();
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("The paid invoices could not be deleted; nothing was changed."), e);
@@ -92,17 +98,17 @@ void mnuDelall_Click()
                                   "It is recommend that you compact the database."));
 }
 
-void mnuDelOne_Click()
+void mnuDelOne_Click(Session &session)
 {
-    DeleteOne command;
+    DeleteOne command{session};
     command.run();
 }
 
-void mnuCompt_Click()
+void mnuCompt_Click(Session &session)
 {
     try {
         WaitCursor wait;
-        MaintenanceStore::compact();
+        MaintenanceStore(session).compact();
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The database could not be compacted; the database file "
                                            "has not been changed."),

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
+#include "data/session.h"
 #include "forms_common/columnlabels.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
@@ -26,7 +27,7 @@ QString tabbed(const QStringList &pieces)
 }
 } // namespace
 
-Payment::Payment(QWidget *parent) : QWidget(parent)
+Payment::Payment(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
 
@@ -77,7 +78,7 @@ void Payment::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore::activeCustomers())
+        for (const auto &c : CustomerStore(m_session).activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
@@ -103,12 +104,12 @@ void Payment::combCustID_Click(int index)
     forgetInvoice();
     const QString custId = currentKey(ui.combCustID);
     try {
-        if (const auto a = CustomerStore::address(custId)) {
+        if (const auto a = CustomerStore(m_session).address(custId)) {
             ui.List1->addItems(
                 {a->name, a->street,
                  a->city + QStringLiteral(", ") + a->state + QLatin1Char('\t') + a->zip});
         }
-        const auto invoices = PaymentStore::openInvoices(custId);
+        const auto invoices = PaymentStore(m_session).openInvoices(custId);
         for (const auto &inv : invoices) {
             auto *item = new QListWidgetItem(
                 tabbed({QString::number(inv.custInv), Dates::toText(inv.invDate), inv.custPO,
@@ -133,7 +134,7 @@ void Payment::List2_DblClick(QListWidgetItem *item)
     const qint64 custInv = item->data(KeyedListModel::KeyRole).toLongLong();
     std::optional<PaymentStore::InvoiceBalance> balance;
     try {
-        balance = PaymentStore::invoiceBalance(custInv);
+        balance = PaymentStore(m_session).invoiceBalance(custInv);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;
@@ -155,7 +156,7 @@ void Payment::Text1_LostFocus()
     if (!amount || *amount <= Money())
         return;
     try {
-        if (const auto balance = PaymentStore::invoiceBalance(m_selectedInvoice))
+        if (const auto balance = PaymentStore(m_session).invoiceBalance(m_selectedInvoice))
             m_payInFull = *amount == balance->balanceDue();
     } catch (const DbError &) {
         // Pay reads the balance again and reports a failure there.
@@ -212,7 +213,7 @@ void Payment::PayInvoice()
 
     try {
         if (checked.refusal == Refusal::AmountAboveBalance) {
-            const auto balance = PaymentStore::invoiceBalance(m_selectedInvoice);
+            const auto balance = PaymentStore(m_session).invoiceBalance(m_selectedInvoice);
             Messages::show(message(checked.refusal, m_selectedInvoice,
                                    balance ? balance->balanceDue() : Money()));
             return;
@@ -230,7 +231,7 @@ void Payment::PayInvoice()
         post.creditMemo = form.creditMemo;
         post.checkNo = checked.checkNo;
         post.creditMemoNo = form.creditMemoNo;
-        const auto result = PaymentStore::postPayment(post);
+        const auto result = PaymentStore(m_session).postPayment(post);
         using Outcome = PaymentStore::PostResult::Outcome;
         if (result.outcome == Outcome::InvoiceNotFound) {
             Messages::show(message(Refusal::InvoiceNotFound, m_selectedInvoice));

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class Session;
+
 class QAction;
 class QListWidgetItem;
 class QToolBar;
@@ -14,7 +16,7 @@ class Payment : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Payment(QWidget *parent = nullptr);
+    explicit Payment(Session &session, QWidget *parent = nullptr);
 
     QToolBar *toolbar() const { return m_toolbar; }
     // The invoice last double-clicked (0: none since the customer was chosen).
@@ -39,6 +41,7 @@ private:
     void forgetInvoice();
 
     Ui::Payment ui;
+    Session &m_session;
     QToolBar *m_toolbar = nullptr;
     qint64 m_selectedInvoice = 0;
     bool m_payInFull = false;

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/programdir.h"
 #include "data/reportcmdstore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
 #include "reports/reportcontrol.h"
@@ -81,8 +82,10 @@ void mnuprtinv_Click(ReportControl *report1)
 {
     // A report that could not be produced printed nothing, so nothing is marked.
     if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
-                  QStringLiteral("{ARINVOICE.Printed}= No")))
-        MarkInvoicesPrinted();
+                  QStringLiteral("{ARINVOICE.Printed}= No"))) {
+        Q_ASSERT(report1->session());
+        MarkInvoicesPrinted(*report1->session());
+    }
 }
 
 void mnuSalesRep_Click(ReportControl *report1)
@@ -97,10 +100,10 @@ void mnusaltaxfull_Click(ReportControl *report1)
               QString());
 }
 
-void MarkInvoicesPrinted()
+void MarkInvoicesPrinted(Session &session)
 {
     try {
-        ReportCmdStore::markInvoicesPrinted();
+        ReportCmdStore(session).markInvoicesPrinted();
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("The invoices could not be marked as printed; they will be listed "
@@ -138,7 +141,8 @@ bool printInvoice(ReportControl *report1, qint32 number)
                    QStringLiteral("{ARINVOICE.CustInv}=") + QString::number(number)))
         return false;
     try {
-        ReportCmdStore::markInvoicePrinted(number);
+        Q_ASSERT(report1->session());
+        ReportCmdStore(*report1->session()).markInvoicePrinted(number);
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("Invoice %1 could not be marked as printed.").arg(number), e);

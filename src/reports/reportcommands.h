@@ -7,6 +7,7 @@
 class QLineEdit;
 class QWidget;
 class ReportControl;
+class Session;
 
 // The commands of the "&Reports" menu and the single-invoice print. Each
 // fills the main window's report control `Report1` with its report file,
@@ -39,7 +40,7 @@ void mnusaltaxfull_Click(ReportControl *report1);
 
 // Marks every unprinted invoice printed in one transaction; a failure is
 // told to the user and marks none.
-void MarkInvoicesPrinted();
+void MarkInvoicesPrinted(Session &session);
 
 // The invoice number typed to print: digits only (leading zeros allowed),
 // 1 to 2147483647; nothing for any other text.

@@ -294,14 +294,14 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
         }
         tx.commit();
     }
-    QVERIFY_DB(MaintenanceStore::deleteAllPaid());
+    QVERIFY_DB(MaintenanceStore(m_fx->session()).deleteAllPaid());
     const QStringList before = everything(*m_fx);
     const qint64 sizeBefore = QFileInfo(m_fx->databasePath()).size();
 
     trigger("mnuCompt");
     QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been compacted!"});
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+    QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     const qint64 sizeAfter = QFileInfo(m_fx->databasePath()).size();
     QVERIFY2(sizeAfter < sizeBefore / 4,
              qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(sizeAfter)));
@@ -314,14 +314,14 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
 void tst_Maintenance::compactRemovesLeftoverTemporaryFileFirst()
 {
     addBooks();
-    QFile leftover(MaintenanceStore::compactTempPath());
+    QFile leftover(MaintenanceStore(m_fx->session()).compactTempPath());
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.write("half of an old copy");
     leftover.close();
 
     trigger("mnuCompt");
     QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been compacted!"});
-    QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+    QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
 }
 
@@ -360,7 +360,7 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched()
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(fileDigest(m_fx->databasePath()), digest);
     if (failAt != QLatin1String("leftover"))
-        QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+        QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
 }
 

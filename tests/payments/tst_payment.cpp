@@ -113,7 +113,7 @@ void tst_Payment::cleanup()
 
 void tst_Payment::open()
 {
-    m_win = std::make_unique<Payment>();
+    m_win = std::make_unique<Payment>(m_fx->session());
     combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
     List1 = m_win->findChild<QListWidget *>(QStringLiteral("List1"));
     List2 = m_win->findChild<QListWidget *>(QStringLiteral("List2"));
@@ -431,7 +431,7 @@ void tst_Payment::paymentsMadeMeanwhileCount()
     other.amount = Money::fromUnits(30);
     other.payDate = QDate::currentDate();
     other.checkNo = 400;
-    QVERIFY_DB(PaymentStore::postPayment(other));
+    QVERIFY_DB(PaymentStore(m_fx->session()).postPayment(other));
 
     txtCheckNo->setText(QStringLiteral("501"));
     QVERIFY(pay());

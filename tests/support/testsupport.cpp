@@ -62,10 +62,12 @@ ProgramFixture::ProgramFixture()
         qFatal("cannot make a temporary program directory");
     ProgramDir::setPath(m_dir.path());
     MessageService::install(&m_messages);
+    m_session = std::make_unique<Session>();
 }
 
 ProgramFixture::~ProgramFixture()
 {
+    m_session.reset();
     MessageService::install(nullptr);
     ProgramDir::setPath(QString());
     Database::setStatementHook(nullptr);

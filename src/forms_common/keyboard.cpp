@@ -57,9 +57,14 @@ void pressFocusedButtonOnEnter(QWidget *window)
     const auto pushButtons = window->findChildren<QPushButton *>();
     for (QPushButton *button : pushButtons)
         button->setAutoDefault(true);
-    auto *filter = window->findChild<EnterPressesToolButton *>();
-    if (!filter)
+    // Found again by name: the filter class has no meta-object of its own,
+    // so a typed findChild would take any child object for it.
+    const QString name = QStringLiteral("enterPressesToolButton");
+    QObject *filter = window->findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+    if (!filter) {
         filter = new EnterPressesToolButton(window);
+        filter->setObjectName(name);
+    }
     const auto toolButtons = window->findChildren<QToolButton *>();
     for (QToolButton *button : toolButtons)
         button->installEventFilter(filter);

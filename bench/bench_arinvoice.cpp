@@ -1,15 +1,23 @@
 // The invoice window on a well-filled file: 10,000 customers, 5,000 parts.
 // What a user waits for: opening the window, one type-ahead keystroke in
-// the customer list, adding one line, and Create with 50 lines.
+// the customer list, adding one line, and Create with 50 lines. The
+// keystroke and the line are each timed beside the SQL they run, alone on
+// an open connection to the same file.
+//
+// QUORVO_BENCH_FILE names a demo file made by quorvo-demo (for example
+// 100,000 invoices); it is copied, never written. Without it a file of
+// 5,000 invoices is made.
 #include "data/database.h"
-#include "demodata/demodata.h"
 #include "data/programdir.h"
+#include "data/session.h"
+#include "demodata/demodata.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "invoicing/arinvoice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -42,21 +50,29 @@ struct File
     QTemporaryDir dir;
     QuietMessages messages;
     QString customerKey; // one with no credit limit and no hold
+    std::unique_ptr<Session> session;
 
     File()
     {
         ProgramDir::setPath(dir.path());
         MessageService::install(&messages);
-        DemoData::Options o;
-        o.customers = 10000;
-        o.parts = 5000;
-        o.invoices = 5000;
-        DemoData::createFile(ProgramDir::databasePath(), o);
+        const QString given = qEnvironmentVariable("QUORVO_BENCH_FILE");
+        if (!given.isEmpty()) {
+            if (!QFile::copy(given, ProgramDir::databasePath()))
+                qFatal("cannot copy the benchmark file");
+        } else {
+            DemoData::Options o;
+            o.customers = 10000;
+            o.parts = 5000;
+            o.invoices = 5000;
+            DemoData::createFile(ProgramDir::databasePath(), o);
+        }
         Database db = Database::open();
         Query q = db.query(QStringLiteral("SELECT CustID FROM Customer WHERE CreditLimit=0 AND "
                                           "CreditHold=0 AND Inactive=0 LIMIT 1"));
         q.next();
         customerKey = q.text(0);
+        session = std::make_unique<Session>();
     }
 };
 
@@ -79,7 +95,7 @@ int rowOfKey(QComboBox *combo, const QString &key)
 
 std::unique_ptr<ARInvoice> openWindow()
 {
-    auto w = std::make_unique<ARInvoice>();
+    auto w = std::make_unique<ARInvoice>(*file().session);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -159,6 +175,22 @@ void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
 }
 BENCHMARK(BM_TypeAheadKeystrokeAfterWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The SQL of one keystroke alone: the chosen customer's address.
+void BM_TypeAheadKeystroke_SQL(benchmark::State &state)
+{
+    File &f = file();
+    Database db = Database::open();
+    for (auto _ : state) {
+        Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
+                                          "From Customer Where CustID=?"),
+                           {f.customerKey});
+        if (!q.next())
+            state.SkipWithError("no such customer");
+        benchmark::DoNotOptimize(q.text(0));
+    }
+}
+BENCHMARK(BM_TypeAheadKeystroke_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_AddLine(benchmark::State &state)
 {
     file();
@@ -176,6 +208,33 @@ void BM_AddLine(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The SQL of adding one line alone: the part read when it is chosen and
+// again for its tax when the line goes in.
+void BM_AddLine_SQL(benchmark::State &state)
+{
+    file();
+    Database db = Database::open();
+    QStringList parts;
+    {
+        Query q = db.query(QStringLiteral("SELECT ItemNo FROM Inventory WHERE Inactive=0"));
+        while (q.next())
+            parts << q.text(0);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const QString part = parts.at((n++ * 37) % parts.size());
+        for (int i = 0; i < 2; ++i) {
+            Query q = db.query(QStringLiteral("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate "
+                                              "FROM Inventory WHERE ItemNo=?"),
+                               {part});
+            if (!q.next())
+                state.SkipWithError("no such part");
+            benchmark::DoNotOptimize(q.money(1));
+        }
+    }
+}
+BENCHMARK(BM_AddLine_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_Create50Lines(benchmark::State &state)
 {

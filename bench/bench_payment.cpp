@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/paymentstore.h"
 #include "data/programdir.h"
+#include "data/session.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/messageservice.h"
 #include "payments/payment.h"
@@ -45,6 +46,12 @@ public:
 };
 
 CountingMessages g_messages;
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
 
 void buildFile()
 {
@@ -115,7 +122,7 @@ struct Window
 
     Window()
     {
-        payment = std::make_unique<Payment>();
+        payment = std::make_unique<Payment>(session());
         payment->show();
         combo = payment->findChild<QComboBox *>(QStringLiteral("combCustID"));
         invoices = payment->findChild<QListWidget *>(QStringLiteral("List2"));
@@ -192,7 +199,7 @@ static void BM_PostPaymentOnly(benchmark::State &state)
     for (auto _ : state) {
         const auto number = InvoiceNumber::fromValue(qint64(++n % BigOpenInvoices + 1) *
                                                      (InvoiceCount / BigOpenInvoices));
-        if (PaymentStore::postPayment(*number, post).outcome !=
+        if (PaymentStore(session()).postPayment(*number, post).outcome !=
             PaymentStore::PostResult::Outcome::Posted)
             state.SkipWithError("the payment was refused");
     }

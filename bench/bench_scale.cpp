@@ -16,6 +16,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
+#include "data/session.h"
 #include "reports/engine/reportdefinition.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
@@ -247,8 +248,9 @@ void arPdf(benchmark::State &state, bool paint)
 
 void compactProgram(benchmark::State &state)
 {
+    Session session;
     for (auto _ : state)
-        MaintenanceStore::compact();
+        MaintenanceStore(session).compact();
 }
 
 void vacuumInto(benchmark::State &state)
@@ -277,7 +279,9 @@ void deleteAllProgram(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         refillProgramFile(state);
-        rows = MaintenanceStore::deleteAllPaid().total();
+        // The refill put a new file under the name: a session of its own.
+        Session session;
+        rows = MaintenanceStore(session).deleteAllPaid().total();
     }
     state.counters["rows"] = rows;
 }

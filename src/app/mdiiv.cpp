@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/programdir.h"
 #include "data/safetycopy.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
 #include "forms_common/messageservice.h"
@@ -110,7 +111,7 @@ void addEntries(QWidget *owner, QMenu *menu, const std::vector<MenuEntry> &entri
 
 } // namespace
 
-MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
+MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent), m_session(std::make_shared<Session>())
 {
     setObjectName(QStringLiteral("MDIIV"));
     setWindowTitle(QStringLiteral("Quorvo - ") + webAddress());
@@ -129,7 +130,7 @@ MDIIV::MDIIV(QWidget *parent) : QMainWindow(parent)
         statusBar()->addPermanentWidget(panel, panel == m_panels[0] ? 1 : 0);
     }
 
-    m_report1 = new ReportControl(this);
+    m_report1 = new ReportControl(m_session.get(), this);
 
     buildMenus();
     addWindowKeys();
@@ -369,7 +370,7 @@ void MDIIV::makeSafetyCopy()
     SafetyCopy::Result result;
     {
         WaitCursor wait;
-        result = SafetyCopy::makeIfChanged();
+        result = SafetyCopy::makeIfChanged(*m_session);
     }
     // Quitting goes on either way; the user is told, never left to believe
     // a copy exists.

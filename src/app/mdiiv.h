@@ -5,15 +5,19 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class ReportControl;
+class Session;
 
 // The main window: a multiple-document frame whose menus open the
-// program's windows or carry out whole tasks.
+// program's windows or carry out whole tasks. It owns the program's
+// session and hands it to every window it makes.
 class MDIIV : public QMainWindow
 {
     Q_OBJECT
@@ -35,10 +39,18 @@ public:
     template <class Window> Window *showChild()
     {
         return static_cast<Window *>(showChild(
-            QString::fromLatin1(Window::staticMetaObject.className()), [] { return new Window; }));
+            QString::fromLatin1(Window::staticMetaObject.className()), [this]() -> QWidget * {
+                if constexpr (std::is_constructible_v<Window, Session &>)
+                    return new Window(*m_session);
+                else
+                    return new Window;
+            }));
     }
     // The open window of a kind, or nullptr.
     QWidget *child(const QString &kind) const;
+
+    // The program's one session on its file.
+    Session &session() const { return *m_session; }
 
     // The report control `Report1` every printing command uses.
     ReportControl *report1() const { return m_report1; }
@@ -73,6 +85,8 @@ private:
     void fitToChildWindows();
     void addWindowKeys();
 
+    // Shared with the Backup window, which may outlive this one.
+    std::shared_ptr<Session> m_session;
     QMdiArea *m_mdi = nullptr;
     QLabel *m_panels[2] = {nullptr, nullptr};
     QMenu *m_windowMenu = nullptr;

@@ -2,7 +2,9 @@
 #include "app/mdiiv.h"
 #include "customers/custhistory.h"
 #include "customers/customer.h"
+#include "data/session.h"
 #include "find/findcommands.h"
+#include "find/search.h"
 #include "inventory/company.h"
 #include "inventory/inventory.h"
 #include "invoicing/arinvoice.h"
@@ -85,28 +87,29 @@ void MDIIV::wireWindowCommands()
         auto backup = std::make_shared<QPointer<Backup>>();
         connect(menuItem(QStringLiteral("munBack")), &QAction::triggered, this, [this, backup] {
             if (!*backup)
-                *backup = new Backup(this);
+                *backup = new Backup(m_session, this);
             (*backup)->show();
             (*backup)->raise();
             (*backup)->activateWindow();
         });
     }
     connect(menuItem(QStringLiteral("mnuCompt")), &QAction::triggered, this,
-            &MaintenanceCommands::mnuCompt_Click);
+            [this] { MaintenanceCommands::mnuCompt_Click(*m_session); });
     connect(menuItem(QStringLiteral("mnuCheck")), &QAction::triggered, this,
-            [this] { MaintenanceCommands::mnuCheck_Click(this); });
+            [this] { MaintenanceCommands::mnuCheck_Click(*m_session, this); });
     connect(menuItem(QStringLiteral("mnuDelall")), &QAction::triggered, this,
-            &MaintenanceCommands::mnuDelall_Click);
+            [this] { MaintenanceCommands::mnuDelall_Click(*m_session); });
     connect(menuItem(QStringLiteral("mnuDelOne")), &QAction::triggered, this,
-            &MaintenanceCommands::mnuDelOne_Click);
+            [this] { MaintenanceCommands::mnuDelOne_Click(*m_session); });
+    const FindCommands::SearchWindow search = [this] { return showChild<Search>(); };
     connect(menuItem(QStringLiteral("mnuFCust")), &QAction::triggered, this,
-            [this] { FindCommands::mnuFCust_Click(this); });
+            [this, search] { FindCommands::mnuFCust_Click(*m_session, search); });
     connect(menuItem(QStringLiteral("mnuFInvItem")), &QAction::triggered, this,
-            [this] { FindCommands::mnuFInvItem_Click(this); });
+            [this, search] { FindCommands::mnuFInvItem_Click(*m_session, search); });
     connect(menuItem(QStringLiteral("mnuFInvDescp")), &QAction::triggered, this,
-            [this] { FindCommands::mnuFInvDescp_Click(this); });
+            [this, search] { FindCommands::mnuFInvDescp_Click(*m_session, search); });
     connect(menuItem(QStringLiteral("mnuFInv")), &QAction::triggered, this,
-            [this] { FindCommands::mnuFInv_Click(this); });
+            [this, search] { FindCommands::mnuFInv_Click(*m_session, search); });
 
     // (end of maintenance and find)
 }

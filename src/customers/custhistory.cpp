@@ -4,13 +4,14 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/historystore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
 #include "forms_common/keyedlistmodel.h"
 #include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 
-CustHistory::CustHistory(QWidget *parent) : QWidget(parent)
+CustHistory::CustHistory(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     // A plain drop-down here: typing does not choose a line.
@@ -45,7 +46,7 @@ void CustHistory::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore::activeCustomers())
+        for (const auto &c : CustomerStore(m_session).activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 4)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
@@ -59,7 +60,7 @@ void CustHistory::combCustID_Click(int index)
         return;
     ui.List1->clear();
     try {
-        for (const auto &h : HistoryStore::history(currentKey(ui.combCustID))) {
+        for (const auto &h : HistoryStore(m_session).history(currentKey(ui.combCustID))) {
             const QStringList pieces{QString::number(h.custInv),
                                      Dates::toText(h.invDate),
                                      h.custPO,

@@ -4,13 +4,15 @@
 
 #include <QWidget>
 
+class Session;
+
 // Every invoice of one customer, paid or not, with what was paid on it and
 // the last payment's check number and date. Reads only.
 class CustHistory : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CustHistory(QWidget *parent = nullptr);
+    explicit CustHistory(Session &session, QWidget *parent = nullptr);
 
 private:
     void Form_Load();
@@ -20,4 +22,5 @@ private:
     void cmdClear_Click();
 
     Ui::CustHistory ui;
+    Session &m_session;
 };

@@ -5,6 +5,7 @@
 #include "data/dates.h"
 #include "data/keys.h"
 #include "data/money.h"
+#include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
@@ -49,7 +50,7 @@ bool blank(const QLineEdit *box)
 
 } // namespace
 
-Customer::Customer(QWidget *parent) : QWidget(parent)
+Customer::Customer(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     makeToolbar();
@@ -138,7 +139,7 @@ void Customer::FillCustomerList()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore::customerLines())
+        for (const auto &c : CustomerStore(m_session).customerLines())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer list could not be read."), e);
@@ -165,7 +166,7 @@ void Customer::ShowCustomer()
 {
     std::optional<CustomerStore::CustomerRecord> c;
     try {
-        c = CustomerStore::load(CurrentCustID);
+        c = CustomerStore(m_session).load(CurrentCustID);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer could not be read."), e);
         return;
@@ -204,7 +205,7 @@ void Customer::Text1_LostFocus()
     if (editMode())
         return; // an existing customer keeps its ID
     try {
-        const auto number = CustomerStore::nextCustomerNumber();
+        const auto number = CustomerStore(m_session).nextCustomerNumber();
         if (!number) {
             ui.txtID->clear();
             Messages::show(CounterFullMessage.arg(CustomerStore::LastCustomerNumber));
@@ -277,7 +278,7 @@ void Customer::CreateCustomer()
     if (!customer)
         return;
     try {
-        CustomerStore::create(*customer, m_openDate);
+        CustomerStore(m_session).create(*customer, m_openDate);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer could not be saved."), e);
         return; // the boxes keep what was typed
@@ -298,7 +299,7 @@ void Customer::EditCustomer()
     if (!customer)
         return;
     try {
-        if (!CustomerStore::update(CurrentCustID, *customer)) {
+        if (!CustomerStore(m_session).update(CurrentCustID, *customer)) {
             Messages::show(
                 QStringLiteral("Customer %1 is not in the database any more; nothing was changed.")
                     .arg(CurrentCustID));
@@ -327,7 +328,7 @@ void Customer::RemoveCustomer()
         return;
     }
     try {
-        if (CustomerStore::openInvoiceCount(CurrentCustID) >= 1) {
+        if (CustomerStore(m_session).openInvoiceCount(CurrentCustID) >= 1) {
             Messages::show(OpenInvoicesMessage);
             return;
         }
@@ -335,7 +336,7 @@ void Customer::RemoveCustomer()
             Messages::show(RemoveCancelled);
             return;
         }
-        switch (CustomerStore::remove(CurrentCustID)) {
+        switch (CustomerStore(m_session).remove(CurrentCustID)) {
         case CustomerStore::RemoveResult::OpenInvoices:
             Messages::show(OpenInvoicesMessage);
             return;

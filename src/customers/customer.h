@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/customerstore.h"
 #include "ui_customer.h"
 
 #include <QDate>
@@ -8,12 +9,11 @@
 
 #include <optional>
 
+class Session;
+
 class QAction;
 class QComboBox;
 class QToolBar;
-namespace CustomerStore {
-struct CustomerRecord;
-}
 
 // Customer maintenance: type a new customer and press Create, or choose
 // one from the list, change it and press Edit; ticking Remove deletes the
@@ -23,7 +23,7 @@ class Customer : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Customer(QWidget *parent = nullptr);
+    explicit Customer(Session &session, QWidget *parent = nullptr);
     ~Customer() override;
 
     QToolBar *toolbar() const { return m_toolbar; }
@@ -57,6 +57,7 @@ private:
     std::optional<CustomerStore::CustomerRecord> recordFromBoxes();
 
     Ui::Customer ui;
+    Session &m_session;
     QToolBar *m_toolbar = nullptr;
     QAction *m_create = nullptr;
     QAction *m_clear = nullptr;

@@ -1,9 +1,11 @@
 #include "data/companystore.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
 #include "data/schema.h"
 
-namespace CompanyStore {
+using AddResult = CompanyStore::AddResult;
 
 namespace {
 
@@ -14,11 +16,11 @@ const QString Table = QStringLiteral("COMPANY");
 Fields positionalFields(const QStringList &values)
 {
     const Schema::Table *table = Schema::findTable(Table);
-    if (!table || table->fields.size() < size_t(FieldCount))
+    if (!table || table->fields.size() < size_t(CompanyStore::FieldCount))
         throw DbError(DbError::Kind::Other,
                       QStringLiteral("The COMPANY table is not as expected."));
     Fields fields;
-    for (int i = 0; i < FieldCount; ++i)
+    for (int i = 0; i < CompanyStore::FieldCount; ++i)
         fields.emplace_back(table->fields[size_t(i)].name, values.value(i));
     return fields;
 }
@@ -27,21 +29,21 @@ const QString FirstRecord = QStringLiteral("rowid = (SELECT MIN(rowid) FROM COMP
 
 } // namespace
 
-std::optional<QStringList> load()
+std::optional<QStringList> CompanyStore::load()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT * FROM COMPANY ORDER BY rowid LIMIT 1"));
     if (!q.next())
         return std::nullopt;
     QStringList values;
-    for (int i = 0; i < FieldCount; ++i)
+    for (int i = 0; i < CompanyStore::FieldCount; ++i)
         values << q.text(i);
     return values;
 }
 
-AddResult add(const QStringList &values, QDate postDate)
+AddResult CompanyStore::add(const QStringList &values, QDate postDate)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     // The check and the insert in one transaction, so two copies of the
     // program cannot both add a record.
     Transaction tx(db);
@@ -55,10 +57,8 @@ AddResult add(const QStringList &values, QDate postDate)
     return AddResult::Added;
 }
 
-bool update(const QStringList &values)
+bool CompanyStore::update(const QStringList &values)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return db.updateRecord(Table, positionalFields(values), FirstRecord) > 0;
 }
-
-} // namespace CompanyStore

@@ -1,12 +1,16 @@
 #include "data/customerstore.h"
 
 #include "data/database.h"
+#include "data/session.h"
 
-namespace CustomerStore {
+using CustomerLine = CustomerStore::CustomerLine;
+using CustomerAddress = CustomerStore::CustomerAddress;
+using CustomerRecord = CustomerStore::CustomerRecord;
+using RemoveResult = CustomerStore::RemoveResult;
 
-std::vector<CustomerLine> customerLines()
+std::vector<CustomerLine> CustomerStore::customerLines()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     // In the order the customers were added: without the ORDER BY the
     // engine may walk a covering name index instead and the list reorders.
     Query q = db.query(QStringLiteral("Select CustID, CustName From Customer Order By rowid"));
@@ -16,9 +20,9 @@ std::vector<CustomerLine> customerLines()
     return lines;
 }
 
-std::optional<CustomerRecord> load(const QString &custId)
+std::optional<CustomerRecord> CustomerStore::load(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("Select * From CUSTOMER Where CustID=?"), {custId});
     if (!q.next())
         return std::nullopt;
@@ -39,9 +43,9 @@ std::optional<CustomerRecord> load(const QString &custId)
     return c;
 }
 
-std::optional<qint64> nextCustomerNumber()
+std::optional<qint64> CustomerStore::nextCustomerNumber()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     Query q = db.query(QStringLiteral("Select rowid, * From CUSTCOUNT Limit 1"));
     if (!q.next())
@@ -79,7 +83,7 @@ Fields changeableFields(const CustomerRecord &c)
 
 } // namespace
 
-void create(const CustomerRecord &customer, QDate postDate)
+void CustomerStore::create(const CustomerRecord &customer, QDate postDate)
 {
     // An empty key would be stored once and then block every later one.
     if (customer.custId.trimmed().isEmpty())
@@ -88,13 +92,13 @@ void create(const CustomerRecord &customer, QDate postDate)
     fields.insert(fields.begin(), {QStringLiteral("CustID"), customer.custId});
     fields.emplace_back(QStringLiteral("CompID"), QStringLiteral("crsk"));
     fields.emplace_back(QStringLiteral("PostDate"), postDate);
-    Database db = Database::open();
+    Database &db = m_session.db();
     db.insertRecord(QStringLiteral("CUSTOMER"), fields);
 }
 
-bool update(const QString &custId, const CustomerRecord &customer)
+bool CustomerStore::update(const QString &custId, const CustomerRecord &customer)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return db.updateRecord(QStringLiteral("Customer"), changeableFields(customer),
                            QStringLiteral("CustID=?"), {custId}) > 0;
 }
@@ -110,15 +114,15 @@ int openInvoices(Database &db, const QString &custId)
 
 } // namespace
 
-int openInvoiceCount(const QString &custId)
+int CustomerStore::openInvoiceCount(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return openInvoices(db, custId);
 }
 
-RemoveResult remove(const QString &custId)
+RemoveResult CustomerStore::remove(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     // Checked again here: an invoice may have been written since the window asked.
     if (openInvoices(db, custId) > 0)
@@ -128,9 +132,9 @@ RemoveResult remove(const QString &custId)
     return deleted > 0 ? RemoveResult::Removed : RemoveResult::NotFound;
 }
 
-std::vector<CustomerLine> activeCustomers()
+std::vector<CustomerLine> CustomerStore::activeCustomers()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(
         QStringLiteral("Select CustID, CustName From Customer Where Inactive=0 Order By CustName"));
     std::vector<CustomerLine> out;
@@ -144,9 +148,9 @@ QStringList CustomerAddress::lines() const
     return {name, street, city + QStringLiteral(", ") + state + u' ' + zip};
 }
 
-std::optional<CustomerAddress> address(const QString &custId)
+std::optional<CustomerAddress> CustomerStore::address(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
                                       "From Customer Where CustID=?"),
                        {custId});
@@ -154,5 +158,3 @@ std::optional<CustomerAddress> address(const QString &custId)
         return std::nullopt;
     return CustomerAddress{q.text(0), q.text(1), q.text(2), q.text(3), q.text(4)};
 }
-
-} // namespace CustomerStore

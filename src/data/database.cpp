@@ -336,7 +336,8 @@ Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)
 
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
-      m_waits(std::move(other.m_waits))
+      m_waits(std::move(other.m_waits)), m_commitListener(std::move(other.m_commitListener)),
+      m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode)
 {
 }
 
@@ -347,6 +348,9 @@ Database &Database::operator=(Database &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_waits = std::move(other.m_waits);
+        m_commitListener = std::move(other.m_commitListener);
+        m_fileDevice = other.m_fileDevice;
+        m_fileInode = other.m_fileInode;
     }
     return *this;
 }
@@ -413,6 +417,7 @@ Database Database::open(const QString &path, const QString &password)
     }
     db.installBusyHandler();
     sqlite3_extended_result_codes(raw, 1);
+    db.noteFileIdentity();
 
     const QString shown = QDir::toNativeSeparators(path);
     // Only reads here, so a refused file is left exactly as it was.
@@ -622,9 +627,55 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
 int Database::execute(const QString &sql, const Params &params)
 {
     Query q(this, prepare(sql, params));
+    const bool writes = !sqlite3_stmt_readonly(q.m_stmt);
     while (q.next()) {
     }
-    return sqlite3_changes(m_db);
+    const int changed = sqlite3_changes(m_db);
+    // A write outside a transaction committed as it finished.
+    if (writes && sqlite3_get_autocommit(m_db))
+        notifyCommit();
+    return changed;
+}
+
+qint64 Database::dataVersion()
+{
+    return scalar(QStringLiteral("PRAGMA data_version")).value_or(0);
+}
+
+void Database::noteFileIdentity()
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_fileDevice = qint64(st.st_dev);
+        m_fileInode = qint64(st.st_ino);
+    }
+}
+
+bool Database::fileReplaced() const
+{
+    if (m_fileInode < 0)
+        return false; // a file being built, not yet under its name
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return true;
+    return qint64(st.st_dev) != m_fileDevice || qint64(st.st_ino) != m_fileInode;
+}
+
+void Database::setCommitListener(std::function<void()> listener)
+{
+    m_commitListener = std::move(listener);
+}
+
+void Database::applyBusyTimeout()
+{
+    if (m_waits)
+        m_waits->limitMs = busyTimeoutMs();
+}
+
+void Database::notifyCommit()
+{
+    if (m_commitListener)
+        m_commitListener();
 }
 
 Query Database::query(const QString &sql, const Params &params)
@@ -739,6 +790,18 @@ Transaction::Transaction(Database &db) : m_db(db)
         throw;
     }
     m_open = true;
+    // Another copy may have compacted or restored the file while this one
+    // waited for the lock: what would be written now would go to the old
+    // file, which no longer has the name. Refuse; the next try opens the new one.
+    if (m_db.fileReplaced()) {
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_open = false;
+        if (m_db.m_waits) {
+            m_db.m_waits->pinned = false;
+            m_db.m_waits->expired = false;
+        }
+        throw DbError(DbError::Kind::Busy, advice(DbError::Kind::Busy, SQLITE_BUSY), SQLITE_BUSY);
+    }
 }
 
 Transaction::~Transaction()
@@ -767,6 +830,25 @@ void Transaction::commit()
         throw;
     }
     m_open = false;
+    m_db.notifyCommit();
+}
+
+ReadTransaction::ReadTransaction(Database &db) : m_db(db)
+{
+    m_db.execute(QStringLiteral("BEGIN"));
+    try {
+        // BEGIN alone takes no lock; the first read does.
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    } catch (...) {
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (m_db.m_db && sqlite3_get_autocommit(m_db.m_db) == 0)
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ------------------------------------------------------- StatementWatch

@@ -134,8 +134,8 @@ private:
     bool m_hasRow = false;
 };
 
-// One handle on the database file. Each user action opens its own, works
-// and lets it go; several handles may be open at once.
+// One handle on the database file. The program keeps one for its whole
+// run (see Session); maintenance opens short-lived extra ones.
 class Database
 {
 public:
@@ -164,6 +164,18 @@ public:
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
 
+    // A number that changes when another connection commits to the file
+    // (this connection's own commits leave it as it is).
+    qint64 dataVersion();
+    // True when the file under this handle's path is no longer the one it
+    // opened (replaced by a compacted or restored copy, or removed).
+    bool fileReplaced() const;
+    // Called after every commit made through this handle: a transaction's
+    // commit() and every write outside a transaction.
+    void setCommitListener(std::function<void()> listener);
+    // Applies the current busy timeout (see setBusyTimeout) to this handle.
+    void applyBusyTimeout();
+
     // Test seam: called with every statement before it runs; it may throw
     // DbError to make that statement fail.
     using StatementHook = std::function<void(const QString &sql)>;
@@ -183,6 +195,7 @@ private:
     friend class Query;
     friend class Transaction;
     friend class StatementWatch;
+    friend class ReadTransaction;
     struct Waits;
     explicit Database(sqlite3 *db, QString path);
     sqlite3_stmt *prepare(const QString &sql, const Params &params);
@@ -196,10 +209,15 @@ private:
     bool looksLikeOurs() const;
     // Brings an older file's indexes up to date.
     void upgrade();
+    void noteFileIdentity();
+    void notifyCommit();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::unique_ptr<Waits> m_waits;
+    std::function<void()> m_commitListener;
+    qint64 m_fileDevice = -1;
+    qint64 m_fileInode = -1;
 };
 
 // One unit of work: commits only through commit(); leaving the scope
@@ -248,6 +266,20 @@ private:
     qint64 m_lastAsked = 0;
     bool m_timedOut = false;
     bool m_cancelled = false;
+};
+
+// A read transaction held for the guard's life: the file stays one
+// consistent state for reads made through it (other copies cannot commit).
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database &db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Database &m_db;
 };
 
 // Converts text typed into a box to the value a field of that type stores;

@@ -1,14 +1,15 @@
 #include "data/findstore.h"
 
 #include "data/database.h"
+#include "data/session.h"
 
-namespace FindStore {
+using Row = FindStore::Row;
 
 namespace {
 
-std::vector<Row> rows(const QString &sql, const Params &params, const QStringList &fields)
+std::vector<Row> rows(Database &db, const QString &sql, const Params &params,
+                      const QStringList &fields)
 {
-    Database db = Database::open();
     Query q = db.query(sql, params);
     std::vector<Row> out;
     while (q.next()) {
@@ -29,7 +30,7 @@ const QStringList &partFields()
 
 } // namespace
 
-QString containsPattern(const QString &text)
+QString FindStore::containsPattern(const QString &text)
 {
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -43,10 +44,11 @@ QString containsPattern(const QString &text)
     return escaped;
 }
 
-std::vector<Row> customersByName(const QString &text)
+std::vector<Row> FindStore::customersByName(const QString &text)
 {
     // Names sort without regard to case, as people read a list of names.
-    return rows(QStringLiteral("SELECT * FROM Customer WHERE CustName LIKE ? ESCAPE '\\' "
+    return rows(m_session.db(),
+                QStringLiteral("SELECT * FROM Customer WHERE CustName LIKE ? ESCAPE '\\' "
                                "ORDER BY CustName COLLATE NOCASE"),
                 {containsPattern(text)},
                 {QStringLiteral("CustID"), QStringLiteral("CustName"), QStringLiteral("CustAdd"),
@@ -54,23 +56,25 @@ std::vector<Row> customersByName(const QString &text)
                  QStringLiteral("CustPhone")});
 }
 
-std::vector<Row> partsByNumber(const QString &text)
+std::vector<Row> FindStore::partsByNumber(const QString &text)
 {
-    return rows(QStringLiteral("SELECT * FROM Inventory WHERE ItemNo LIKE ? ESCAPE '\\' "
+    return rows(m_session.db(),
+                QStringLiteral("SELECT * FROM Inventory WHERE ItemNo LIKE ? ESCAPE '\\' "
                                "ORDER BY ItemNo COLLATE NOCASE"),
                 {containsPattern(text)}, partFields());
 }
 
-std::vector<Row> partsByDescription(const QString &text)
+std::vector<Row> FindStore::partsByDescription(const QString &text)
 {
-    return rows(QStringLiteral("SELECT * FROM Inventory WHERE ItemDescp LIKE ? ESCAPE '\\' "
+    return rows(m_session.db(),
+                QStringLiteral("SELECT * FROM Inventory WHERE ItemDescp LIKE ? ESCAPE '\\' "
                                "ORDER BY ItemNo COLLATE NOCASE"),
                 {containsPattern(text)}, partFields());
 }
 
-std::optional<Row> invoice(InvoiceNumber number)
+std::optional<Row> FindStore::invoice(InvoiceNumber number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query inv = db.query(QStringLiteral("SELECT * FROM ARINVOICE WHERE CustInv=?"), {number});
     if (!inv.next())
         return std::nullopt;
@@ -82,5 +86,3 @@ std::optional<Row> invoice(InvoiceNumber number)
                cust.text(QStringLiteral("CustName")), inv.text(QStringLiteral("Total")),
                inv.text(QStringLiteral("PayDate"))};
 }
-
-} // namespace FindStore

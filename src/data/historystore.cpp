@@ -1,12 +1,14 @@
 #include "data/historystore.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
 
-namespace HistoryStore {
+using HistoryLine = HistoryStore::HistoryLine;
 
-std::vector<HistoryLine> history(const QString &custId)
+std::vector<HistoryLine> HistoryStore::history(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     // The payment sums come with the invoices in one statement.
     Query q = db.query(
         QStringLiteral("Select ARInvoice.CustInv, InvDate, CustPO, Total, DownPrePay, "
@@ -31,5 +33,3 @@ std::vector<HistoryLine> history(const QString &custId)
     }
     return out;
 }
-
-} // namespace HistoryStore

@@ -1,10 +1,13 @@
 #include "data/inventorystore.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
 
 #include <sqlite3.h>
 
-namespace InventoryStore {
+using Item = InventoryStore::Item;
+using WriteResult = InventoryStore::WriteResult;
 
 namespace {
 
@@ -37,9 +40,9 @@ bool isDuplicateKey(const DbError &e)
 
 } // namespace
 
-QStringList itemTypes()
+QStringList InventoryStore::itemTypes()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT InvType FROM InventoryType"));
     QStringList types;
     while (q.next())
@@ -47,9 +50,9 @@ QStringList itemTypes()
     return types;
 }
 
-std::vector<KeyedLine> itemLines()
+std::vector<KeyedLine> InventoryStore::itemLines()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT ItemNo, ItemDescp FROM Inventory ORDER BY ItemNo"));
     std::vector<KeyedLine> lines;
     while (q.next()) {
@@ -59,9 +62,9 @@ std::vector<KeyedLine> itemLines()
     return lines;
 }
 
-std::optional<Item> findItem(const QString &itemNo)
+std::optional<Item> InventoryStore::findItem(const QString &itemNo)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT * FROM Inventory WHERE ItemNo = ?"), {itemNo});
     if (!q.next())
         return std::nullopt;
@@ -78,9 +81,9 @@ std::optional<Item> findItem(const QString &itemNo)
     return item;
 }
 
-WriteResult addItem(const Item &item, QDate postDate)
+WriteResult InventoryStore::addItem(const Item &item, QDate postDate)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Fields fields = itemFields(item);
     fields.emplace_back(QStringLiteral("PostDate"), SqlValue(postDate));
     try {
@@ -93,9 +96,9 @@ WriteResult addItem(const Item &item, QDate postDate)
     return WriteResult::Done;
 }
 
-WriteResult updateItem(const QString &currentItemNo, const Item &item)
+WriteResult InventoryStore::updateItem(const QString &currentItemNo, const Item &item)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     try {
         const int changed =
             db.updateRecord(Table, itemFields(item), QStringLiteral("ItemNo = ?"), {currentItemNo});
@@ -107,10 +110,8 @@ WriteResult updateItem(const QString &currentItemNo, const Item &item)
     }
 }
 
-int removeItem(const QString &itemNo)
+int InventoryStore::removeItem(const QString &itemNo)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return db.execute(QStringLiteral("DELETE FROM Inventory WHERE ItemNo = ?"), {itemNo});
 }
-
-} // namespace InventoryStore

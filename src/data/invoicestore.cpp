@@ -2,18 +2,26 @@
 
 #include "data/database.h"
 #include "data/programdir.h"
+#include "data/session.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
 
-namespace InvoiceStore {
+using ListEntry = InvoiceStore::ListEntry;
+using Part = InvoiceStore::Part;
+using Line = InvoiceStore::Line;
+using Draft = InvoiceStore::Draft;
+using CreateStatus = InvoiceStore::CreateStatus;
+using CreateResult = InvoiceStore::CreateResult;
+using OpenInvoice = InvoiceStore::OpenInvoice;
+using StoredInvoice = InvoiceStore::StoredInvoice;
+using EditStatus = InvoiceStore::EditStatus;
 
 namespace {
 
-std::vector<ListEntry> keyedList(const QString &sql)
+std::vector<ListEntry> keyedList(Database &db, const QString &sql)
 {
-    Database db = Database::open();
     Query q = db.query(sql);
     std::vector<ListEntry> out;
     while (q.next())
@@ -46,42 +54,25 @@ std::optional<qint64> counterValue(Database &db)
 
 } // namespace
 
-QByteArray fileVersion()
-{
-    const QByteArray path = QFile::encodeName(ProgramDir::databasePath());
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return QByteArray();
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(24))
-        return QByteArray();
-    const QByteArray counter = file.read(4); // bumped by every committed write
-    if (counter.size() != 4)
-        return QByteArray();
-    QByteArray out = counter;
-    for (const qint64 v : {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-                           qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)})
-        out += QByteArray::number(v) + ':';
-    return out;
-}
-
-std::vector<ListEntry> activeCustomers()
+std::vector<ListEntry> InvoiceStore::activeCustomers()
 {
     return keyedList(
+        m_session.db(),
         QStringLiteral("SELECT CustID, CustID || '  ' || ifnull(CustName, '') FROM CUSTOMER "
                        "WHERE Inactive=0 ORDER BY CustName"));
 }
 
-std::vector<ListEntry> activeParts()
+std::vector<ListEntry> InvoiceStore::activeParts()
 {
     return keyedList(
+        m_session.db(),
         QStringLiteral("SELECT ItemNo, ItemNo || '   ' || ifnull(ItemDescp, '') FROM Inventory "
                        "WHERE Inactive=0 ORDER BY ItemNo"));
 }
 
-std::optional<Part> findPart(const QString &itemNo)
+std::optional<Part> InvoiceStore::findPart(const QString &itemNo)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate "
                                       "FROM Inventory WHERE ItemNo=?"),
                        {itemNo});
@@ -90,9 +81,9 @@ std::optional<Part> findPart(const QString &itemNo)
     return Part{q.text(0), q.money(1), q.flag(2), q.money(3)};
 }
 
-QStringList terms()
+QStringList InvoiceStore::terms()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY rowid"));
     QStringList out;
     while (q.next())
@@ -100,29 +91,29 @@ QStringList terms()
     return out;
 }
 
-std::optional<InvoiceNumber> nextInvoiceNumber()
+std::optional<InvoiceNumber> InvoiceStore::nextInvoiceNumber()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     const auto last = counterValue(db);
     if (!last)
         return std::nullopt;
     return InvoiceNumber::fromValue(*last + 1);
 }
 
-Money unpaidTotal(const QString &custId)
+Money InvoiceStore::unpaidTotal(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return billedFor(db, custId);
 }
 
-bool overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
+bool InvoiceStore::overCreditLimit(Money billed, Money invoiceTotal, Money creditLimit)
 {
     if (creditLimit <= Money())
         return false;
     return billed + invoiceTotal > creditLimit;
 }
 
-void insertLine(Database &db, InvoiceNumber number, const Line &line)
+void InvoiceStore::insertLine(Database &db, InvoiceNumber number, const Line &line)
 {
     const SqlValue itemNo = line.itemNo ? SqlValue(line.itemNo->lineText()) : SqlValue();
     const SqlValue qty = line.qty ? SqlValue(*line.qty) : SqlValue();
@@ -134,9 +125,9 @@ void insertLine(Database &db, InvoiceNumber number, const Line &line)
                                                     {QStringLiteral("CustInv"), number}});
 }
 
-CreateResult createInvoice(const Draft &draft)
+CreateResult InvoiceStore::createInvoice(const Draft &draft)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
 
     // The credit test reads inside the transaction, so a payment or
@@ -187,9 +178,9 @@ CreateResult createInvoice(const Draft &draft)
     return {CreateStatus::Created, number};
 }
 
-std::vector<OpenInvoice> openInvoices()
+std::vector<OpenInvoice> InvoiceStore::openInvoices()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query q = db.query(QStringLiteral(
         "SELECT CustInv, CustID FROM ARINVOICE WHERE ARINVOICE.Paid=0 ORDER BY CustInv"));
     std::vector<OpenInvoice> out;
@@ -201,9 +192,9 @@ std::vector<OpenInvoice> openInvoices()
     return out;
 }
 
-std::optional<StoredInvoice> loadInvoice(InvoiceNumber number)
+std::optional<StoredInvoice> InvoiceStore::loadInvoice(InvoiceNumber number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Query h = db.query(QStringLiteral("SELECT CustID, CustInv, InvDate, CustPO, Terms, SalesTax, "
                                       "Frt, DownPrePay, Total, Comm, Paid "
                                       "FROM ARINVOICE WHERE CustInv=?"),
@@ -224,9 +215,9 @@ std::optional<StoredInvoice> loadInvoice(InvoiceNumber number)
     return inv;
 }
 
-EditStatus saveInvoiceEdit(InvoiceNumber number, const Draft &draft)
+EditStatus InvoiceStore::saveInvoiceEdit(InvoiceNumber number, const Draft &draft)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     const auto paid =
         db.scalar(QStringLiteral("SELECT Paid FROM ARINVOICE WHERE CustInv=?"), {number});
@@ -247,5 +238,3 @@ EditStatus saveInvoiceEdit(InvoiceNumber number, const Draft &draft)
     tx.commit();
     return EditStatus::Saved;
 }
-
-} // namespace InvoiceStore

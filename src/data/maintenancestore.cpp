@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/programdir.h"
+#include "data/session.h"
 
 #include <QElapsedTimer>
 
@@ -21,7 +22,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace MaintenanceStore {
+using Deleted = MaintenanceStore::Deleted;
+using DeleteAllPlan = MaintenanceStore::DeleteAllPlan;
+using BackupOutcome = MaintenanceStore::BackupOutcome;
+using BackupResult = MaintenanceStore::BackupResult;
+using CheckResult = MaintenanceStore::CheckResult;
+using Writer = MaintenanceStore::Writer;
 
 // ------------------------------------------------------------- deleting
 
@@ -31,7 +37,7 @@ const char *const invoiceTables[] = {"ARINVOICE", "ARINVDETAIL", "AmountPaid"};
 
 } // namespace
 
-DeleteAllPlan deleteAllPaidStatements(Database &db)
+DeleteAllPlan MaintenanceStore::deleteAllPaidStatements(Database &db)
 {
     DeleteAllPlan plan;
     // Each table goes by its own Paid flag: a partial payment row keeps No
@@ -65,9 +71,9 @@ DeleteAllPlan deleteAllPaidStatements(Database &db)
     return plan;
 }
 
-Deleted deleteAllPaid(const WorkProgress &progress)
+Deleted MaintenanceStore::deleteAllPaid(const WorkProgress &progress)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     const DeleteAllPlan plan = deleteAllPaidStatements(db);
     // Progress: the statements done, out of all of them; the handler keeps
@@ -96,18 +102,18 @@ Deleted deleteAllPaid(const WorkProgress &progress)
     return d;
 }
 
-int countOpenInvoices(InvoiceNumber number)
+int MaintenanceStore::countOpenInvoices(InvoiceNumber number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return int(
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM ARINVOICE WHERE CustInv=? AND Paid=FALSE"),
                   {number})
             .value_or(0));
 }
 
-Deleted deleteInvoice(InvoiceNumber number)
+Deleted MaintenanceStore::deleteInvoice(InvoiceNumber number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     Deleted d;
     d.invoices = db.execute(QStringLiteral("DELETE FROM ARINVOICE WHERE CustInv=?"), {number});
@@ -214,9 +220,19 @@ DbError::Kind kindOfErrno(int err)
 
 // ------------------------------------------------------------ compacting
 
-QString compactTempPath()
+namespace {
+
+// Compacting's copy is made beside the file it compacts.
+QString compactTempPathBeside(const QString &databasePath)
 {
-    return ProgramDir::databaseFolder() + QStringLiteral("/quorvo1.mdb");
+    return QFileInfo(databasePath).absolutePath() + QStringLiteral("/quorvo1.mdb");
+}
+
+} // namespace
+
+QString MaintenanceStore::compactTempPath()
+{
+    return compactTempPathBeside(ProgramDir::databasePath());
 }
 
 namespace {
@@ -271,101 +287,107 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
 
 } // namespace
 
-void compact(const WorkProgress &progress)
+void MaintenanceStore::compact(const WorkProgress &progress)
 {
-    const QString source = ProgramDir::databasePath();
-    const QString temp = compactTempPath();
-    const QString dir = ProgramDir::databaseFolder();
+    const QString source = m_session.path();
+    const QString temp = compactTempPathBeside(source);
+    const QString dir = QFileInfo(source).absolutePath();
 
-    // Holding the write lock keeps another copy of the program from
-    // committing anything between the snapshot and the rename; a writer
-    // that was waiting finds the file moved and is refused, not lost.
-    Database original = Database::open(source, DatabaseFile::password());
-    Transaction lock(original);
-    const auto expected = tableCounts(original);
+    {
+        // Holding the write lock keeps another copy of the program from
+        // committing anything between the snapshot and the rename; a writer
+        // that was waiting finds the file moved and is refused, not lost.
+        Database &original = m_session.db();
+        Transaction lock(original);
+        const auto expected = tableCounts(original);
 
-    // A copy left by an interrupted run is never the good one: the
-    // database file is only replaced by a copy that passed its check. With
-    // the write lock held, no other copy of the program is making one.
-    for (const QString &old : {temp, temp + QStringLiteral("-journal")}) {
-        if (!removeIfPresent(old)) {
-            const int err = errno;
-            throw ioError(kindOfErrno(err),
-                          QStringLiteral("The old temporary file %1 could not be removed: %2.")
-                              .arg(QDir::toNativeSeparators(old), osText(err)));
+        // A copy left by an interrupted run is never the good one: the
+        // database file is only replaced by a copy that passed its check. With
+        // the write lock held, no other copy of the program is making one.
+        for (const QString &old : {temp, temp + QStringLiteral("-journal")}) {
+            if (!removeIfPresent(old)) {
+                const int err = errno;
+                throw ioError(kindOfErrno(err),
+                              QStringLiteral("The old temporary file %1 could not be removed: %2.")
+                                  .arg(QDir::toNativeSeparators(old), osText(err)));
+            }
         }
-    }
-    const FileOwner owner = ownerOf(source);
+        const FileOwner owner = ownerOf(source);
 
-    // Progress: the bytes of the copy written so far, out of the bytes the
-    // original's pages in use hold; then the check, which reads the copy
-    // once and is counted as taking about as long as writing it did.
-    const qint64 pageSize = original.scalar(QStringLiteral("PRAGMA page_size")).value_or(4096);
-    const qint64 inUse =
-        std::max<qint64>(1,
-                         original.scalar(QStringLiteral("PRAGMA page_count")).value_or(0) -
-                             original.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0)) *
-        pageSize;
-    const qint64 total = inUse * 2;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 copyMs = 1;
-    const auto goOn = [&](qint64 done) {
-        if (progress && !progress(std::min(done, total), total))
-            throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
-    };
+        // Progress: the bytes of the copy written so far, out of the bytes the
+        // original's pages in use hold; then the check, which reads the copy
+        // once and is counted as taking about as long as writing it did.
+        const qint64 pageSize = original.scalar(QStringLiteral("PRAGMA page_size")).value_or(4096);
+        const qint64 inUse =
+            std::max<qint64>(
+                1, original.scalar(QStringLiteral("PRAGMA page_count")).value_or(0) -
+                       original.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0)) *
+            pageSize;
+        const qint64 total = inUse * 2;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 copyMs = 1;
+        const auto goOn = [&](qint64 done) {
+            if (progress && !progress(std::min(done, total), total))
+                throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
+        };
 
-    try {
-        // The copy is private until it takes the database file's name.
-        const int created = createPrivate(temp);
-        if (created < 0) {
-            const int err = errno;
-            throw ioError(kindOfErrno(err),
-                          QStringLiteral("The temporary file %1 could not be created: %2.")
-                              .arg(QDir::toNativeSeparators(temp), osText(err)));
-        }
-        ::close(created);
-        {
-            Database reader = Database::open(source, DatabaseFile::password());
-            StatementWatch watch(reader, [&] {
-                return !progress || progress(std::min(QFileInfo(temp).size(), inUse), total);
+        try {
+            // The copy is private until it takes the database file's name.
+            const int created = createPrivate(temp);
+            if (created < 0) {
+                const int err = errno;
+                throw ioError(kindOfErrno(err),
+                              QStringLiteral("The temporary file %1 could not be created: %2.")
+                                  .arg(QDir::toNativeSeparators(temp), osText(err)));
+            }
+            ::close(created);
+            {
+                Database reader = Database::open(source, DatabaseFile::password());
+                StatementWatch watch(reader, [&] {
+                    return !progress || progress(std::min(QFileInfo(temp).size(), inUse), total);
+                });
+                reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
+            }
+            copyMs = std::max<qint64>(1, clock.elapsed());
+            clock.restart();
+            checkCopy(temp, expected, [&] {
+                const qint64 part =
+                    std::min<qint64>(inUse * clock.elapsed() / copyMs, inUse * 19 / 20);
+                return !progress || progress(inUse + part, total);
             });
-            reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
+            // The last moment to stop: after the rename the file is the new one.
+            goOn(total);
+            const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
+            int err = fd < 0 ? errno : 0;
+            if (err == 0)
+                err = applyOwner(fd, owner);
+            // VACUUM INTO does not flush what it wrote.
+            if (err == 0 && ::fsync(fd) != 0)
+                err = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (err != 0) {
+                throw ioError(kindOfErrno(err), QStringLiteral("The compacted copy could not be "
+                                                               "written to the disk: %1.")
+                                                    .arg(osText(err)));
+            }
+            syncDirectory(dir);
+            if (::rename(nativePath(temp).constData(), nativePath(source).constData()) != 0) {
+                const int err = errno;
+                throw ioError(kindOfErrno(err),
+                              QStringLiteral("The compacted copy could not take the "
+                                             "database file's name: %1.")
+                                  .arg(osText(err)));
+            }
+        } catch (...) {
+            removeIfPresent(temp);
+            removeIfPresent(temp + QStringLiteral("-journal"));
+            throw;
         }
-        copyMs = std::max<qint64>(1, clock.elapsed());
-        clock.restart();
-        checkCopy(temp, expected, [&] {
-            const qint64 part = std::min<qint64>(inUse * clock.elapsed() / copyMs, inUse * 19 / 20);
-            return !progress || progress(inUse + part, total);
-        });
-        // The last moment to stop: after the rename the file is the new one.
-        goOn(total);
-        const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
-        int err = fd < 0 ? errno : 0;
-        if (err == 0)
-            err = applyOwner(fd, owner);
-        // VACUUM INTO does not flush what it wrote.
-        if (err == 0 && ::fsync(fd) != 0)
-            err = errno;
-        if (fd >= 0)
-            ::close(fd);
-        if (err != 0) {
-            throw ioError(kindOfErrno(err), QStringLiteral("The compacted copy could not be "
-                                                           "written to the disk: %1.")
-                                                .arg(osText(err)));
-        }
-        syncDirectory(dir);
-        if (::rename(nativePath(temp).constData(), nativePath(source).constData()) != 0) {
-            const int err = errno;
-            throw ioError(kindOfErrno(err), QStringLiteral("The compacted copy could not take the "
-                                                           "database file's name: %1.")
-                                                .arg(osText(err)));
-        }
-    } catch (...) {
-        removeIfPresent(temp);
-        removeIfPresent(temp + QStringLiteral("-journal"));
-        throw;
     }
+    // The session's connection still reads the old file, now without a name.
+    m_session.reopen();
     syncDirectory(dir);
 }
 
@@ -465,9 +487,10 @@ bool isDatabaseOrCompanion(const QString &destination, const QString &source)
 {
     const QString target = resolvedPath(destination);
     const QString db = resolvedPath(source);
-    for (const QString &name : {db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"),
-                                db + QStringLiteral("-shm"), resolvedPath(compactTempPath()),
-                                resolvedPath(compactTempPath()) + QStringLiteral("-journal")}) {
+    for (const QString &name :
+         {db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"),
+          db + QStringLiteral("-shm"), resolvedPath(compactTempPathBeside(source)),
+          resolvedPath(compactTempPathBeside(source)) + QStringLiteral("-journal")}) {
         if (target == name)
             return true;
     }
@@ -507,7 +530,7 @@ void removeLeftoverParts(const QString &folder)
 void removeLeftoverCompactCopy()
 {
     const QString source = ProgramDir::databasePath();
-    const QString temp = compactTempPath();
+    const QString temp = MaintenanceStore::compactTempPath();
     const QString journal = temp + QStringLiteral("-journal");
     if ((!QFileInfo::exists(temp) && !QFileInfo::exists(journal)) || !QFileInfo::exists(source))
         return;
@@ -529,7 +552,7 @@ void removeLeftoverCompactCopy()
 
 } // namespace
 
-void removeLeftovers(const QString &folder)
+void MaintenanceStore::removeLeftovers(const QString &folder)
 {
     removeLeftoverCompactCopy();
     removeLeftoverParts(ProgramDir::path());
@@ -537,7 +560,7 @@ void removeLeftovers(const QString &folder)
         removeLeftoverParts(folder);
 }
 
-BackupResult backupTo(const QString &destination, const Writer &writer)
+BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer &writer)
 {
     const Writer write = writer ? writer : Writer(writeAll);
     const QFileInfo dest(destination);
@@ -549,7 +572,7 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
     if (!dirInfo.exists() || !dirInfo.isDir())
         return {BackupOutcome::PathNotFound, QString()};
 
-    const QString source = ProgramDir::databasePath();
+    const QString source = m_session.path();
     if (isDatabaseOrCompanion(destination, source))
         return {BackupOutcome::PermissionDenied, QString()};
     if (::access(nativePath(dir).constData(), W_OK | X_OK) != 0)
@@ -559,10 +582,7 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
     try {
         // A read transaction: no other copy of the program can commit while
         // the file is read, so the copy is one consistent state of it.
-        // Closing the handle at the end ends it.
-        Database db = Database::open(source, DatabaseFile::password());
-        db.execute(QStringLiteral("BEGIN"));
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        ReadTransaction reading(m_session.db());
 
         const int in = ::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
@@ -623,9 +643,9 @@ BackupResult backupTo(const QString &destination, const Writer &writer)
     }
 }
 
-CheckResult checkDatabase(const std::function<bool()> &progress)
+CheckResult MaintenanceStore::checkDatabase(const std::function<bool()> &progress)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     StatementWatch watch(db, progress);
     CheckResult result;
     Query q = db.query(QStringLiteral("PRAGMA integrity_check(100)"));
@@ -636,5 +656,3 @@ CheckResult checkDatabase(const std::function<bool()> &progress)
         result.problems.clear();
     return result;
 }
-
-} // namespace MaintenanceStore

@@ -1,12 +1,16 @@
 #include "data/paymentstore.h"
 
 #include "data/database.h"
+#include "data/session.h"
 
-namespace PaymentStore {
+using OpenInvoice = PaymentStore::OpenInvoice;
+using InvoiceBalance = PaymentStore::InvoiceBalance;
+using PaymentPost = PaymentStore::PaymentPost;
+using PostResult = PaymentStore::PostResult;
 
-std::vector<OpenInvoice> openInvoices(const QString &custId)
+std::vector<OpenInvoice> PaymentStore::openInvoices(const QString &custId)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     // One statement for the whole list: the paid sum of each invoice comes
     // from the AmountPaid index, not from a query per invoice.
     Query q = db.query(
@@ -51,15 +55,15 @@ std::optional<InvoiceBalance> readBalance(Database &db, InvoiceNumber custInv,
 
 } // namespace
 
-std::optional<InvoiceBalance> invoiceBalance(InvoiceNumber custInv)
+std::optional<InvoiceBalance> PaymentStore::invoiceBalance(InvoiceNumber custInv)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return readBalance(db, custInv, nullptr);
 }
 
-PostResult postPayment(InvoiceNumber custInv, const PaymentPost &payment)
+PostResult PaymentStore::postPayment(InvoiceNumber custInv, const PaymentPost &payment)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
 
     PostResult result;
@@ -96,5 +100,3 @@ PostResult postPayment(InvoiceNumber custInv, const PaymentPost &payment)
     tx.commit();
     return result;
 }
-
-} // namespace PaymentStore

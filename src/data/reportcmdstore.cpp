@@ -1,12 +1,11 @@
 #include "data/reportcmdstore.h"
 
 #include "data/database.h"
+#include "data/session.h"
 
-namespace ReportCmdStore {
-
-int markInvoicesPrinted()
+int ReportCmdStore::markInvoicesPrinted()
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     Transaction tx(db);
     const int marked =
         db.execute(QStringLiteral("UPDATE ARINVOICE SET Printed=TRUE WHERE Printed=FALSE"));
@@ -14,11 +13,9 @@ int markInvoicesPrinted()
     return marked;
 }
 
-int markInvoicePrinted(InvoiceNumber number)
+int ReportCmdStore::markInvoicePrinted(InvoiceNumber number)
 {
-    Database db = Database::open();
+    Database &db = m_session.db();
     return db.execute(QStringLiteral("UPDATE ARINVOICE SET Printed=TRUE WHERE CustInv=?"),
                       {number});
 }
-
-} // namespace ReportCmdStore

@@ -4,16 +4,23 @@
 
 #include <QtGlobal>
 
+class Session;
+
 // The writes that follow printing: invoices marked as printed once their
 // report has been produced. Failures are DbError exceptions.
-namespace ReportCmdStore {
+class ReportCmdStore
+{
+public:
+    explicit ReportCmdStore(Session &session) : m_session(session) {}
 
-// Marks every invoice not yet printed as printed, in one transaction;
-// returns how many were marked (0 when none was unprinted).
-int markInvoicesPrinted();
+    // Marks every invoice not yet printed as printed, in one transaction;
+    // returns how many were marked (0 when none was unprinted).
+    int markInvoicesPrinted();
 
-// Marks the invoice with that number as printed; returns 1, or 0 when no
-// invoice has that number.
-int markInvoicePrinted(InvoiceNumber number);
+    // Marks the invoice with that number as printed; returns 1, or 0 when no
+    // invoice has that number.
+    int markInvoicePrinted(InvoiceNumber number);
 
-} // namespace ReportCmdStore
+private:
+    Session &m_session;
+};

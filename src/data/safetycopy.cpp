@@ -1,6 +1,7 @@
 #include "data/safetycopy.h"
 
 #include "data/programdir.h"
+#include "data/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,9 +103,9 @@ QStringList copies()
     return out;
 }
 
-Result makeIfChanged(const QDateTime &now, const MaintenanceStore::Writer &writer)
+Result makeIfChanged(Session &session, const QDateTime &now, const MaintenanceStore::Writer &writer)
 {
-    const QString source = ProgramDir::databasePath();
+    const QString source = session.path();
     if (!QFileInfo(source).isFile())
         return {Result::Status::NoFile, QString(), QString()};
 
@@ -126,7 +127,7 @@ Result makeIfChanged(const QDateTime &now, const MaintenanceStore::Writer &write
     const QString target =
         dir.filePath(QStringLiteral("%1-%2.mdb")
                          .arg(baseName(), now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
-    const MaintenanceStore::BackupResult r = MaintenanceStore::backupTo(target, writer);
+    const MaintenanceStore::BackupResult r = MaintenanceStore(session).backupTo(target, writer);
     if (r.outcome != MaintenanceStore::BackupOutcome::Done)
         return {Result::Status::Failed, QString(), failureText(folder, outcomeText(r))};
     keepNewest();

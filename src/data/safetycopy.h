@@ -8,6 +8,8 @@
 // Safety copies made without asking when the program ends: a copy of the
 // database file in use goes to the user's data folder under backups/ when
 // the file changed since the newest copy, and only the newest few are kept.
+class Session;
+
 namespace SafetyCopy {
 
 inline constexpr int kKept = 10;
@@ -33,7 +35,7 @@ QStringList copies();
 // copy, through MaintenanceStore::backupTo (a temporary name, flushed, then
 // renamed), and removes all but the newest kKept. The writer is the
 // backup's test seam for a disk that runs full.
-Result makeIfChanged(const QDateTime &now = QDateTime::currentDateTime(),
+Result makeIfChanged(Session &session, const QDateTime &now = QDateTime::currentDateTime(),
                      const MaintenanceStore::Writer &writer = {});
 
 } // namespace SafetyCopy

@@ -1,9 +1,9 @@
 #include "find/findcommands.h"
 
-#include "app/mdiiv.h"
 #include "data/database.h"
 #include "data/findstore.h"
 #include "data/keys.h"
+#include "data/session.h"
 #include "find/search.h"
 #include "forms_common/messageservice.h"
 
@@ -13,19 +13,19 @@ namespace {
 
 using Results = Search::Results;
 
-void showResults(MDIIV *main, Results which, const std::vector<FindStore::Row> &rows)
+void showResults(const SearchWindow &main, Results which, const std::vector<FindStore::Row> &rows)
 {
-    main->showChild<Search>()->addResults(which, rows);
+    main()->addResults(which, rows);
 }
 
-void showNote(MDIIV *main, Results which, const QString &text)
+void showNote(const SearchWindow &main, Results which, const QString &text)
 {
-    main->showChild<Search>()->addNote(which, text);
+    main()->addNote(which, text);
 }
 
 // The part searches: a no-match line when nothing matches.
-void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
-               std::vector<FindStore::Row> (*search)(const QString &))
+void findParts(const SearchWindow &main, const QString &prompt, const QString &noMatch,
+               const std::function<std::vector<FindStore::Row>(const QString &)> &search)
 {
     const QString text = Messages::input(prompt);
     std::vector<FindStore::Row> rows;
@@ -44,13 +44,13 @@ void findParts(MDIIV *main, const QString &prompt, const QString &noMatch,
 
 } // namespace
 
-void mnuFCust_Click(MDIIV *main)
+void mnuFCust_Click(Session &session, const SearchWindow &main)
 {
     const QString text = Messages::input(QStringLiteral(
         "Please enter the Customer's Name.\nLeaving the box empty will list all customers"));
     std::vector<FindStore::Row> rows;
     try {
-        rows = FindStore::customersByName(text);
+        rows = FindStore(session).customersByName(text);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be searched."), e);
         return;
@@ -58,24 +58,26 @@ void mnuFCust_Click(MDIIV *main)
     showResults(main, Results::Customers, rows);
 }
 
-void mnuFInvItem_Click(MDIIV *main)
+void mnuFInvItem_Click(Session &session, const SearchWindow &main)
 {
     findParts(main,
               QStringLiteral("Please enter the Part Number.\n"
                              "Leaving the box empty will list all Part Numbers."),
-              QStringLiteral("No record found for that part number"), &FindStore::partsByNumber);
+              QStringLiteral("No record found for that part number"),
+              [&session](const QString &text) { return FindStore(session).partsByNumber(text); });
 }
 
-void mnuFInvDescp_Click(MDIIV *main)
+void mnuFInvDescp_Click(Session &session, const SearchWindow &main)
 {
-    findParts(main,
-              QStringLiteral("Please enter Part Description.\n"
-                             "Leaving the box empty will list all Part Numbers."),
-              QStringLiteral("No record found matching that description"),
-              &FindStore::partsByDescription);
+    findParts(
+        main,
+        QStringLiteral("Please enter Part Description.\n"
+                       "Leaving the box empty will list all Part Numbers."),
+        QStringLiteral("No record found matching that description"),
+        [&session](const QString &text) { return FindStore(session).partsByDescription(text); });
 }
 
-void mnuFInv_Click(MDIIV *main)
+void mnuFInv_Click(Session &session, const SearchWindow &main)
 {
     // Empty text (Cancel), or text that is no invoice number, searches nothing.
     const auto number = InvoiceNumber::parse(
@@ -86,7 +88,7 @@ void mnuFInv_Click(MDIIV *main)
     }
     std::optional<FindStore::Row> found;
     try {
-        found = FindStore::invoice(*number);
+        found = FindStore(session).invoice(*number);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be searched."), e);
         return;

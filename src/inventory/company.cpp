@@ -3,6 +3,7 @@
 #include "data/companystore.h"
 #include "data/database.h"
 #include "data/dates.h"
+#include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
@@ -15,7 +16,7 @@
 
 static_assert(Company::BoxCount == CompanyStore::FieldCount);
 
-Company::Company(QWidget *parent) : QWidget(parent)
+Company::Company(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2, ui.Text1_3, ui.Text1_4,
@@ -47,7 +48,7 @@ void Company::Form_Load()
     ui.txtPostDate->setText(Dates::toText(QDate::currentDate()));
     setAddMode(true);
     try {
-        if (const auto stored = CompanyStore::load()) {
+        if (const auto stored = CompanyStore(m_session).load()) {
             setAddMode(false);
             for (int i = 0; i < BoxCount; ++i)
                 Text1[size_t(i)]->setText(stored->value(i));
@@ -131,7 +132,7 @@ void Company::AddCompany()
         return;
     }
     try {
-        switch (CompanyStore::add(boxTexts(), *postDate)) {
+        switch (CompanyStore(m_session).add(boxTexts(), *postDate)) {
         case CompanyStore::AddResult::Added:
             Messages::show(QStringLiteral("Company information has been added to the Database."));
             setAddMode(false);
@@ -152,7 +153,7 @@ void Company::AddCompany()
 void Company::EditCompany()
 {
     try {
-        if (CompanyStore::update(boxTexts())) {
+        if (CompanyStore(m_session).update(boxTexts())) {
             Messages::show(QStringLiteral("The changes have been saved to the Database."));
         } else {
             Messages::show(QStringLiteral("The company information is no longer in the Database; "

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class Session;
+
 class QAction;
 class QLineEdit;
 class QToolBar;
@@ -20,7 +22,7 @@ public:
     static constexpr int BoxCount = 9;
     static constexpr int StateBox = 3;
 
-    explicit Company(QWidget *parent = nullptr);
+    explicit Company(Session &session, QWidget *parent = nullptr);
 
     QToolBar *toolbar() const { return Toolbar1; }
 
@@ -40,6 +42,7 @@ private:
     void setAddMode(bool add);
 
     Ui::Company ui;
+    Session &m_session;
     QToolBar *Toolbar1 = nullptr;
     QAction *m_add = nullptr;
     QAction *m_edit = nullptr;

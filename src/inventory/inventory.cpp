@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/inventorystore.h"
 #include "data/money.h"
+#include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
@@ -31,7 +32,7 @@ bool isLostFocus(QEvent *event)
 
 } // namespace
 
-inventory::inventory(QWidget *parent) : QWidget(parent)
+inventory::inventory(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     Text1 = {ui.Text1_0, ui.Text1_1, ui.Text1_2};
@@ -92,14 +93,14 @@ void inventory::Form_Load()
 void inventory::FillItemTypeList()
 {
     std::vector<KeyedLine> lines;
-    for (const QString &type : InventoryStore::itemTypes())
+    for (const QString &type : InventoryStore(m_session).itemTypes())
         lines.push_back({type, type});
     fillKeyedCombo(ui.combItemType, std::move(lines));
 }
 
 void inventory::FillItemList()
 {
-    fillKeyedCombo(ui.combItemID, InventoryStore::itemLines());
+    fillKeyedCombo(ui.combItemID, InventoryStore(m_session).itemLines());
 }
 
 void inventory::combItemID_Click(int index)
@@ -125,7 +126,7 @@ void inventory::ShowItem()
         return;
     std::optional<InventoryStore::Item> item;
     try {
-        item = InventoryStore::findItem(*CurrentItemNo);
+        item = InventoryStore(m_session).findItem(*CurrentItemNo);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The inventory item could not be read."), e);
         return;
@@ -283,7 +284,7 @@ void inventory::AddItem()
     if (!item)
         return; // the checks have refused it already
     try {
-        switch (InventoryStore::addItem(*item, *postDate)) {
+        switch (InventoryStore(m_session).addItem(*item, *postDate)) {
         case InventoryStore::WriteResult::Done:
             ClearItemForm();
             break;
@@ -307,7 +308,7 @@ void inventory::EditItem()
     if (!item)
         return;
     try {
-        switch (InventoryStore::updateItem(*CurrentItemNo, *item)) {
+        switch (InventoryStore(m_session).updateItem(*CurrentItemNo, *item)) {
         case InventoryStore::WriteResult::Done:
             ClearItemForm();
             break;
@@ -355,7 +356,7 @@ void inventory::RemoveItem()
     }
     int deleted = 0;
     try {
-        deleted = InventoryStore::removeItem(*CurrentItemNo);
+        deleted = InventoryStore(m_session).removeItem(*CurrentItemNo);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The inventory item could not be removed."), e);
         untickRemove();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/inventorystore.h"
 #include "inventory/itemchecks.h"
 #include "ui_inventory.h"
 
@@ -9,13 +10,11 @@
 #include <array>
 #include <optional>
 
+class Session;
+
 class QAction;
 class QLineEdit;
 class QToolBar;
-
-namespace InventoryStore {
-struct Item;
-}
 
 // Inventory item maintenance: add an item, choose one to change or
 // renumber it, or tick Remove to delete it.
@@ -23,7 +22,7 @@ class inventory : public QWidget
 {
     Q_OBJECT
 public:
-    explicit inventory(QWidget *parent = nullptr);
+    explicit inventory(Session &session, QWidget *parent = nullptr);
     ~inventory() override;
 
     QToolBar *toolbar() const { return Toolbar1; }
@@ -59,6 +58,7 @@ private:
     void untickRemove();
 
     Ui::inventory ui;
+    Session &m_session;
     QToolBar *Toolbar1 = nullptr;
     QAction *m_add = nullptr;
     QAction *m_clear = nullptr;

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/invoicestore.h"
+#include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int CommentLimit = 150;
 } // namespace
 
-ARInvoice::ARInvoice(QWidget *parent) : QWidget(parent)
+ARInvoice::ARInvoice(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
     buildToolbar();
@@ -131,16 +132,17 @@ void ARInvoice::FillActiveCustomers()
 {
     // Re-reading thousands of customers at every keystroke of the
     // type-ahead is only needed when the file has changed since.
-    const QByteArray version = InvoiceStore::fileVersion();
-    if (!version.isEmpty() && version == m_customerListVersion) {
+    m_session.poll();
+    const quint64 version = m_session.version();
+    if (version == m_customerListVersion) {
         const QSignalBlocker blocker(ui.combCustID);
         ui.combCustID->setCurrentIndex(-1);
         ui.combCustID->setEditText(QString());
         return;
     }
-    m_customerListVersion.clear();
+    m_customerListVersion.reset();
     std::vector<KeyedLine> lines;
-    const auto customers = InvoiceStore::activeCustomers();
+    const auto customers = InvoiceStore(m_session).activeCustomers();
     lines.reserve(customers.size());
     for (const auto &c : customers)
         lines.push_back({c.key, c.text});
@@ -151,7 +153,7 @@ void ARInvoice::FillActiveCustomers()
 void ARInvoice::FillPartList()
 {
     std::vector<KeyedLine> lines;
-    const auto parts = InvoiceStore::activeParts();
+    const auto parts = InvoiceStore(m_session).activeParts();
     lines.reserve(parts.size());
     for (const auto &p : parts)
         lines.push_back({p.key, p.text});
@@ -162,7 +164,7 @@ void ARInvoice::FillTermsList()
 {
     const QSignalBlocker blocker(ui.cmdTerms);
     ui.cmdTerms->clear();
-    ui.cmdTerms->addItems(InvoiceStore::terms());
+    ui.cmdTerms->addItems(InvoiceStore(m_session).terms());
     ui.cmdTerms->setCurrentIndex(-1);
     m_loadedTermsRow = -1;
 }
@@ -170,7 +172,7 @@ void ARInvoice::FillTermsList()
 void ARInvoice::ShowNextInvoiceNumber()
 {
     // A counter that cannot be read leaves the number shown as it was.
-    if (const auto next = InvoiceStore::nextInvoiceNumber()) {
+    if (const auto next = InvoiceStore(m_session).nextInvoiceNumber()) {
         m_editor.setShownNumber(next);
         ui.txtInvoice->setText(next->toString());
     }
@@ -190,7 +192,7 @@ void ARInvoice::ShowCustomerAddress()
     const auto customer = m_editor.customer();
     if (!customer)
         return;
-    if (const auto address = CustomerStore::address(customer->text()))
+    if (const auto address = CustomerStore(m_session).address(customer->text()))
         ui.lstCust->addItems(address->lines());
 }
 
@@ -345,7 +347,7 @@ void ARInvoice::combInvPartNo_Click(int index)
         return;
     try {
         // A part that is gone leaves description and price as they were.
-        if (const auto part = InvoiceStore::findPart(m_editor.entryPart()->text())) {
+        if (const auto part = InvoiceStore(m_session).findPart(m_editor.entryPart()->text())) {
             ui.txtInvPartDescp->setText(part->descp);
             ui.txtInvPrice->setText(part->price.toPlainText());
         }
@@ -379,7 +381,7 @@ void ARInvoice::txtInvPrice_LostFocus()
     if (!ui.chkOverTax->isChecked()) {
         taxCase = LineTaxCase::NotTaxable;
         try {
-            const auto part = InvoiceStore::findPart(m_editor.entryPart()->text());
+            const auto part = InvoiceStore(m_session).findPart(m_editor.entryPart()->text());
             if (part && part->taxable) {
                 taxCase = LineTaxCase::Taxable;
                 rate = part->rate;
@@ -429,7 +431,8 @@ void ARInvoice::lstInvItems_Click(int row)
     if (m_editor.needsPartRate(size_t(row))) {
         const auto &itemNo = m_editor.lines()[size_t(row)].itemNo;
         try {
-            const auto part = itemNo ? InvoiceStore::findPart(itemNo->text()) : std::nullopt;
+            const auto part =
+                itemNo ? InvoiceStore(m_session).findPart(itemNo->text()) : std::nullopt;
             if (part && part->taxable)
                 taxableRate = part->rate;
         } catch (const DbError &e) {
@@ -512,7 +515,7 @@ void ARInvoice::CreateInvoice()
         return;
     InvoiceStore::CreateResult result;
     try {
-        result = InvoiceStore::createInvoice(*draft);
+        result = InvoiceStore(m_session).createInvoice(*draft);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be created; nothing was stored "
                                            "and the window keeps what you typed."),
@@ -535,7 +538,7 @@ void ARInvoice::SaveEditedInvoice()
     if (!draft)
         return;
     try {
-        if (InvoiceStore::saveInvoiceEdit(*m_editor.editedNumber(), *draft) ==
+        if (InvoiceStore(m_session).saveInvoiceEdit(*m_editor.editedNumber(), *draft) ==
             InvoiceStore::EditStatus::NotOpen) {
             Messages::show(m_editor.notOpenMessage());
             return;
@@ -552,13 +555,13 @@ void ARInvoice::SaveEditedInvoice()
 void ARInvoice::FillOpenInvoices()
 {
     std::vector<KeyedLine> lines;
-    for (const auto &inv : InvoiceStore::openInvoices()) {
+    for (const auto &inv : InvoiceStore(m_session).openInvoices()) {
         const QString number = inv.number.toString();
         lines.push_back({number, number + QStringLiteral("  ") + inv.custId});
     }
     if (lines.empty())
         lines.push_back({QString(), QStringLiteral("No open invoices to edit")});
-    m_customerListVersion.clear(); // the drop-down no longer holds customers
+    m_customerListVersion.reset(); // the drop-down no longer holds customers
     fillKeyedCombo(ui.combCustID, std::move(lines));
 }
 
@@ -567,9 +570,9 @@ void ARInvoice::LoadInvoice(InvoiceNumber number)
     std::optional<InvoiceStore::StoredInvoice> inv;
     std::optional<CustomerStore::CustomerAddress> address;
     try {
-        inv = InvoiceStore::loadInvoice(number);
+        inv = InvoiceStore(m_session).loadInvoice(number);
         if (inv && !inv->paid)
-            address = CustomerStore::address(inv->custId);
+            address = CustomerStore(m_session).address(inv->custId);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;

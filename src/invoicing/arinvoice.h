@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+#include <optional>
+
+class Session;
+
 class QAction;
 class QToolBar;
 class TypeAhead;
@@ -17,7 +21,7 @@ class ARInvoice : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ARInvoice(QWidget *parent = nullptr);
+    explicit ARInvoice(Session &session, QWidget *parent = nullptr);
     ~ARInvoice() override;
 
     Ui::ARInvoice ui;
@@ -69,12 +73,13 @@ private:
     void clearEntryRow();
     void showTotals();
 
+    Session &m_session;
     InvoiceEditor m_editor;
     TypeAhead *m_typeAhead = nullptr;
     // The terms row added for a loaded invoice's terms no longer in
     // InvTerms; -1 when none was added.
     int m_loadedTermsRow = -1;
-    // The file version the customer list was read at; empty while the
+    // The session version the customer list was read at; empty while the
     // drop-down holds anything else.
-    QByteArray m_customerListVersion;
+    std::optional<quint64> m_customerListVersion;
 };

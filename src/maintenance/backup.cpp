@@ -69,10 +69,10 @@ QString outcomeMessage(const MaintenanceStore::BackupResult &result, const QStri
 
 } // namespace
 
-Backup::Backup(QWidget *mainWindow)
+Backup::Backup(std::shared_ptr<Session> session, QWidget *mainWindow)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_main(mainWindow)
+      m_session(std::move(session)), m_main(mainWindow)
 {
     ui.setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -180,7 +180,7 @@ void Backup::cmdBackup_Click()
     MaintenanceStore::BackupResult result;
     {
         WaitCursor wait;
-        result = MaintenanceStore::backupTo(destination, copyWriter());
+        result = MaintenanceStore(*m_session).backupTo(destination, copyWriter());
     }
     ClearTopmost();
     Messages::show(outcomeMessage(result, destination),

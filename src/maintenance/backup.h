@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class Session;
 
 // "Backup Database": copies the database file to a path the user types or
 // picks. A top-level window with a fixed border that stays on top of the
@@ -17,7 +20,8 @@ class Backup : public QWidget
 public:
     // mainWindow is only where the window centres itself; it is not the
     // parent, so the window outlives the main window.
-    explicit Backup(QWidget *mainWindow = nullptr);
+    // The window shares the session: it may stay open after the main window goes.
+    explicit Backup(std::shared_ptr<Session> session, QWidget *mainWindow = nullptr);
     ~Backup() override;
 
     // The file dialog behind Browes: gives the chosen full path, or empty
@@ -42,6 +46,7 @@ private:
     void cmdBackup_Click();
     void setStaysOnTop(bool on);
 
+    std::shared_ptr<Session> m_session;
     QPointer<QWidget> m_main;
     Ui::Backup ui;
 };

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/keys.h"
 #include "data/maintenancestore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
@@ -15,10 +16,14 @@ namespace {
 // Delete One's state: the number typed and how many unpaid invoices carry it.
 struct DeleteOne
 {
+    Session &m_session;
     std::optional<InvoiceNumber> DelInvNum;
     int OpenInvCount = 0;
 
-    void CountOpenInvoice() { OpenInvCount = MaintenanceStore::countOpenInvoices(*DelInvNum); }
+    void CountOpenInvoice()
+    {
+        OpenInvCount = MaintenanceStore(m_session).countOpenInvoices(*DelInvNum);
+    }
     void run();
 };
 
@@ -45,7 +50,8 @@ void DeleteOne::run()
             Messages::show(QStringLiteral("Delete has been cancelled"));
             return;
         }
-        const MaintenanceStore::Deleted deleted = MaintenanceStore::deleteInvoice(*DelInvNum);
+        const MaintenanceStore::Deleted deleted =
+            MaintenanceStore(m_session).deleteInvoice(*DelInvNum);
         if (deleted.total() == 0) {
             Messages::show(
                 QStringLiteral("There is no invoice number %1. Nothing was deleted.").arg(shown));
@@ -63,7 +69,7 @@ void DeleteOne::run()
 
 } // namespace
 
-void mnuDelall_Click()
+void mnuDelall_Click(Session &session)
 {
     // Enter must not delete every paid invoice: No is the default.
     if (Messages::askDefaultNo(QStringLiteral("Are you sure you want to delete all paid invoices?"),
@@ -75,7 +81,7 @@ void mnuDelall_Click()
     try {
         WaitCursor wait;
         WorkProgressDialog progress(QStringLiteral("Deleting the paid invoices..."), false);
-        MaintenanceStore::deleteAllPaid(
+        MaintenanceStore(session).deleteAllPaid(
             [&](qint64 done, qint64 total) { return progress.update(done, total); });
     } catch (const DbError &e) {
         Messages::showError(
@@ -86,18 +92,18 @@ void mnuDelall_Click()
                                   "It is recommend that you compact the database."));
 }
 
-void mnuDelOne_Click()
+void mnuDelOne_Click(Session &session)
 {
-    DeleteOne command;
+    DeleteOne command{session, std::nullopt, 0};
     command.run();
 }
 
-void mnuCompt_Click()
+void mnuCompt_Click(Session &session)
 {
     try {
         WaitCursor wait;
         WorkProgressDialog progress(QStringLiteral("Compacting the database..."), true);
-        MaintenanceStore::compact(
+        MaintenanceStore(session).compact(
             [&](qint64 done, qint64 total) { return progress.update(done, total); });
     } catch (const DbError &e) {
         if (e.kind() == DbError::Kind::Cancelled) {
@@ -113,13 +119,13 @@ void mnuCompt_Click()
     Messages::show(QStringLiteral("Database has been compacted!"));
 }
 
-void mnuCheck_Click(QWidget *parent)
+void mnuCheck_Click(Session &session, QWidget *parent)
 {
     MaintenanceStore::CheckResult result;
     try {
         WaitCursor wait;
         LongWork work(parent, QStringLiteral("Checking the database file..."));
-        result = MaintenanceStore::checkDatabase(work.callback());
+        result = MaintenanceStore(session).checkDatabase(work.callback());
     } catch (const DbError &e) {
         if (e.kind() == DbError::Kind::Cancelled) {
             Messages::show(QStringLiteral("The check was cancelled before it was done; nothing "

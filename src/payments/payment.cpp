@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/dates.h"
 #include "data/paymentstore.h"
+#include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
 #include "forms_common/helppage.h"
@@ -21,7 +22,7 @@ namespace {
 const QString NoOpenInvoices = QStringLiteral("No open invoices for this customer");
 } // namespace
 
-Payment::Payment(QWidget *parent) : QWidget(parent)
+Payment::Payment(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     ui.setupUi(this);
 
@@ -73,7 +74,7 @@ void Payment::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore::activeCustomers())
+        for (const auto &c : CustomerStore(m_session).activeCustomers())
             lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
@@ -103,12 +104,12 @@ void Payment::combCustID_Click(int index)
     forgetInvoice();
     const QString custId = currentKey(ui.combCustID);
     try {
-        if (const auto a = CustomerStore::address(custId)) {
+        if (const auto a = CustomerStore(m_session).address(custId)) {
             ui.List1->addItems(
                 {a->name, a->street,
                  a->city + QStringLiteral(", ") + a->state + QLatin1Char('\t') + a->zip});
         }
-        const auto invoices = PaymentStore::openInvoices(custId);
+        const auto invoices = PaymentStore(m_session).openInvoices(custId);
         for (const auto &inv : invoices) {
             ui.List2->addLine({inv.custInv.toString(), Dates::toText(inv.invDate), inv.custPO,
                                inv.total.toPlainText(), inv.amountPaid.toPlainText(),
@@ -133,7 +134,7 @@ void Payment::List2_DblClick(int row)
         return;
     std::optional<PaymentStore::InvoiceBalance> balance;
     try {
-        balance = PaymentStore::invoiceBalance(*custInv);
+        balance = PaymentStore(m_session).invoiceBalance(*custInv);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The invoice could not be read."), e);
         return;
@@ -206,7 +207,7 @@ void Payment::PayInvoice()
     try {
         const auto post = m_editor.post(
             form, Dates::parse(ui.txtPostDate->text()).value_or(QDate::currentDate()));
-        const auto result = PaymentStore::postPayment(*m_editor.invoice(), post);
+        const auto result = PaymentStore(m_session).postPayment(*m_editor.invoice(), post);
         using Outcome = PaymentStore::PostResult::Outcome;
         if (result.outcome == Outcome::InvoiceNotFound) {
             Messages::show(m_editor.message(Refusal::InvoiceNotFound));

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class Session;
+
 class QAction;
 class QToolBar;
 
@@ -15,7 +17,7 @@ class Payment : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Payment(QWidget *parent = nullptr);
+    explicit Payment(Session &session, QWidget *parent = nullptr);
 
     QToolBar *toolbar() const { return m_toolbar; }
     // The invoice last double-clicked (0: none since the customer was chosen).
@@ -41,6 +43,7 @@ private:
     void forgetInvoice();
 
     Ui::Payment ui;
+    Session &m_session;
     QToolBar *m_toolbar = nullptr;
     PaymentEditor m_editor;
 };

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/programdir.h"
 #include "data/reportcmdstore.h"
+#include "data/session.h"
 #include "forms_common/formutils.h"
 #include "forms_common/messageservice.h"
 #include "reports/reportcontrol.h"
@@ -82,8 +83,10 @@ void mnuprtinv_Click(ReportControl *report1)
     // The invoices are marked printed right after the run, so the report
     // takes its whole selection first: every invoice marked is in it.
     if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
-                  QStringLiteral("{ARINVOICE.Printed}= No"), true))
-        MarkInvoicesPrinted();
+                  QStringLiteral("{ARINVOICE.Printed}= No"), true)) {
+        Q_ASSERT(report1->session());
+        MarkInvoicesPrinted(*report1->session());
+    }
 }
 
 void mnuSalesRep_Click(ReportControl *report1)
@@ -98,10 +101,10 @@ void mnusaltaxfull_Click(ReportControl *report1)
               QString());
 }
 
-void MarkInvoicesPrinted()
+void MarkInvoicesPrinted(Session &session)
 {
     try {
-        ReportCmdStore::markInvoicesPrinted();
+        ReportCmdStore(session).markInvoicesPrinted();
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("The invoices could not be marked as printed; they will be listed "
@@ -121,7 +124,8 @@ bool printInvoice(ReportControl *report1, InvoiceNumber number)
                    QStringLiteral("{ARINVOICE.CustInv}=") + number.toString()))
         return false;
     try {
-        ReportCmdStore::markInvoicePrinted(number);
+        Q_ASSERT(report1->session());
+        ReportCmdStore(*report1->session()).markInvoicePrinted(number);
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("Invoice %1 could not be marked as printed.").arg(number.toString()), e);

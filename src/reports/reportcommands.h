@@ -9,6 +9,7 @@
 class QLineEdit;
 class QWidget;
 class ReportControl;
+class Session;
 
 // The commands of the "&Reports" menu and the single-invoice print. Each
 // fills the main window's report control `Report1` with its report file,
@@ -43,7 +44,7 @@ void mnusaltaxfull_Click(ReportControl *report1);
 
 // Marks every unprinted invoice printed in one transaction; a failure is
 // told to the user and marks none.
-void MarkInvoicesPrinted();
+void MarkInvoicesPrinted(Session &session);
 
 // The message for a typed text that is no invoice number.
 QString invalidInvoiceNumberMessage();

@@ -9,7 +9,8 @@
 
 #include <QWidget>
 
-ReportControl::ReportControl(QObject *parent) : QObject(parent)
+ReportControl::ReportControl(Session *session, QObject *parent)
+    : QObject(parent), m_session(session)
 {
     setObjectName(QStringLiteral("Report1"));
 }

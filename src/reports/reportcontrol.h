@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class Session;
+
 namespace Report {
 class ReportDocument;
 }
@@ -28,8 +30,11 @@ class ReportControl : public QObject
     Q_PROPERTY(int WindowState READ WindowState WRITE setWindowState)
     Q_PROPERTY(int Action READ Action WRITE setAction)
 public:
-    explicit ReportControl(QObject *parent = nullptr);
+    // session: the program's, for the writes that follow printing.
+    explicit ReportControl(Session *session = nullptr, QObject *parent = nullptr);
     ~ReportControl() override;
+
+    Session *session() const { return m_session; }
 
     QString ReportFileName() const { return m_reportFileName; }
     void setReportFileName(const QString &path) { m_reportFileName = path; }
@@ -78,6 +83,7 @@ public:
 private:
     void showPreview(std::shared_ptr<Report::ReportDocument> doc, const QString &title, int state);
 
+    Session *m_session = nullptr;
     QString m_reportFileName;
     QString m_connect;
     QStringList m_dataFiles;

@@ -44,7 +44,8 @@ void pay(qint64 custInv, const QString &custId, Money amount, QDate date, qint32
     p.checkNo = checkNo;
     p.creditMemo = !creditMemo.isEmpty();
     p.creditMemoNo = creditMemo;
-    const auto result = PaymentStore::postPayment(*InvoiceNumber::fromValue(custInv), p);
+    Session session;
+    const auto result = PaymentStore(session).postPayment(*InvoiceNumber::fromValue(custInv), p);
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::Posted);
 }
 
@@ -87,7 +88,7 @@ void tst_CustHistory::cleanup()
 
 void tst_CustHistory::open()
 {
-    m_win = std::make_unique<CustHistory>();
+    m_win = std::make_unique<CustHistory>(m_fx->session());
     combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
     List1 = m_win->findChild<LineTable *>(QStringLiteral("List1"));
     QVERIFY(combCustID && List1);

@@ -177,7 +177,7 @@ void tst_Customer::opensAsAnEmptyForm()
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
     addCustomer(*m_fx, QStringLiteral("OLD-2"), QStringLiteral("Old Co"), QStringLiteral("0"),
                 true);
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Create Customer"));
     QCOMPARE(w.size(), QSize(800, 600));
@@ -232,7 +232,7 @@ void tst_Customer::controls()
     QFETCH(QString, name);
     QFETCH(QString, label);
     QFETCH(int, maxLength);
-    Customer w;
+    Customer w(m_fx->session());
     auto *b = w.findChild<QLineEdit *>(name);
     QVERIFY(b);
     QCOMPARE(b->maxLength(), maxLength);
@@ -254,7 +254,7 @@ void tst_Customer::controls()
 
 void tst_Customer::tabOrder()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     const char *order[] = {"Text1", "Text2", "Text3", "Text4",  "Text5",
                            "Text6", "Text7", "Text8", "Text10", "Text12"};
@@ -294,7 +294,7 @@ void tst_Customer::menuOpensTheWindow()
 
 void tst_Customer::nameFocusOutMakesId()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     Drive::type(box(w, "Text1"), QStringLiteral("Acme Supply"));
     for (int i = 1; i <= 3; ++i) {
@@ -313,7 +313,7 @@ void tst_Customer::nameFocusOutMakesId()
 
 void tst_Customer::createStoresCustomer()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     fill(w, {{"Text7", QStringLiteral("555-0101")},
@@ -360,7 +360,7 @@ void tst_Customer::requiredFields()
 {
     QFETCH(QString, empty);
     QFETCH(QString, text);
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     auto *b = w.findChild<QLineEdit *>(empty);
@@ -374,7 +374,7 @@ void tst_Customer::requiredFields()
 
 void tst_Customer::emptyCreditLimitIsZero()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     fill(w, {{"Text12", QString()}});
@@ -393,7 +393,7 @@ void tst_Customer::emptyCreditLimitIsZero()
 void tst_Customer::creditLimitNotANumberIsRefused()
 {
     // A limit that silently went missing would let any invoice through.
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     fill(w, {{"Text12", QStringLiteral("1,500")}});
@@ -410,7 +410,7 @@ void tst_Customer::createWithoutIdIsRefused()
 {
     // The name typed last and Create pressed at once: the Name box never
     // lost focus, so no ID was made.
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fill(w, {{"Text2", QStringLiteral("1 Main St")},
              {"Text3", QStringLiteral("Springfield")},
@@ -450,7 +450,7 @@ void tst_Customer::failedCreateKeepsBoxes()
                               QStringLiteral("The disk is full. Free some space and try again."));
         });
     }
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     QVERIFY(Drive::pressToolbarKey(bar(w), QStringLiteral("Create")));
@@ -476,7 +476,7 @@ void tst_Customer::failedCreateKeepsBoxes()
 void tst_Customer::counterStopsAtLargestNumber()
 {
     m_fx->db().execute(QStringLiteral("Update CUSTCOUNT Set LastCustNum=2147483646"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     Drive::type(box(w, "Text1"), QStringLiteral("Acme Supply"));
     Drive::tab(&w);
@@ -497,7 +497,7 @@ void tst_Customer::counterWriteFailureTakesNoNumber()
         if (sql.startsWith(QLatin1String("Update CUSTCOUNT")))
             throw DbError(DbError::Kind::Busy, QStringLiteral("busy"));
     });
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     Drive::type(box(w, "Text1"), QStringLiteral("Acme Supply"));
     Drive::tab(&w);
@@ -533,7 +533,7 @@ void tst_Customer::typeAheadChoosesCustomer()
                 QStringLiteral("250.50"));
     addCustomer(*m_fx, QStringLiteral("ABE-2"), QStringLiteral("Abe Parts"), QStringLiteral("1500"),
                 true);
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     QCOMPARE(box(w, "txtID")->text(), QStringLiteral("ACM-1"));
@@ -567,7 +567,7 @@ void tst_Customer::mouseChoiceShowsCustomer()
 {
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
     addCustomer(*m_fx, QStringLiteral("BOL-2"), QStringLiteral("Bolt Co"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     combo(w)->setCurrentIndex(1); // what a click on the second line does
     QCOMPARE(box(w, "txtID")->text(), QStringLiteral("BOL-2"));
@@ -582,7 +582,7 @@ void tst_Customer::keyWithBlankIsChosenWhole()
     // is taken whole from the list, not cut at the blank.
     addCustomer(*m_fx, QStringLiteral("A B-4"), QStringLiteral("Al B"));
     addCustomer(*m_fx, QStringLiteral("A"), QStringLiteral("Not this one"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     combo(w)->setCurrentIndex(0);
     QCOMPARE(box(w, "txtID")->text(), QStringLiteral("A B-4"));
@@ -600,7 +600,7 @@ void tst_Customer::editKeepsIdAndCounter()
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"),
                 QStringLiteral("250.50"));
     m_fx->db().execute(QStringLiteral("Update CUSTCOUNT Set LastCustNum=1"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     fill(w, {{"Text1", QStringLiteral("Acme Supplies")}, // leaving Name: no new ID
@@ -627,7 +627,7 @@ void tst_Customer::editKeepsIdAndCounter()
 
 void tst_Customer::stateIsUpperCased()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
     fill(w, {{"Text4", QStringLiteral("il")}});
@@ -645,7 +645,7 @@ void tst_Customer::removeRefusedWithUnpaidInvoice()
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
     addInvoice(*m_fx, 1, QStringLiteral("ACM-1"), true);
     addInvoice(*m_fx, 2, QStringLiteral("ACM-1"), false);
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     tickRemove(w);
@@ -658,7 +658,7 @@ void tst_Customer::removeRefusedWithUnpaidInvoice()
 void tst_Customer::removeDeclinedKeepsCustomer()
 {
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     m_fx->messages().answer(Answer::No);
@@ -674,7 +674,7 @@ void tst_Customer::removeDeletesCustomerOnly()
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
     addCustomer(*m_fx, QStringLiteral("BOL-2"), QStringLiteral("Bolt Co"));
     addInvoice(*m_fx, 1, QStringLiteral("ACM-1"), true);
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     tickRemove(w);
@@ -700,7 +700,7 @@ void tst_Customer::removeWithNothingChosen()
 {
     QFETCH(QString, before);
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     if (before != QLatin1String("open")) {
         typeAhead(w, QStringLiteral("a"));
@@ -719,7 +719,7 @@ void tst_Customer::removeWithNothingChosen()
 
 void tst_Customer::quoteInNameWorksThroughout()
 {
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w, QStringLiteral("O'Brien's"));
     QCOMPARE(box(w, "txtID")->text(), QStringLiteral("O'S-1"));
@@ -744,7 +744,7 @@ void tst_Customer::customerGoneMeanwhile()
 {
     // Another copy of the program removed the customer after it was chosen.
     addCustomer(*m_fx, QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
-    Customer w;
+    Customer w(m_fx->session());
     Drive::showActive(&w);
     typeAhead(w, QStringLiteral("a"));
     m_fx->db().execute(QStringLiteral("Delete From Customer"));

@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
+#include "data/session.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -181,15 +182,16 @@ void tst_ProgramDir::compactingWorksBesideTheFileInUse()
     const QString elsewhere = m_root->filePath(QStringLiteral("elsewhere"));
     QDir().mkpath(elsewhere);
     ProgramDir::setDatabaseFile(elsewhere + QStringLiteral("/books.mdb"));
-    Database::open(); // creates it
+    Session session;
+    session.db(); // creates it
     QCOMPARE(MaintenanceStore::compactTempPath(), elsewhere + QStringLiteral("/quorvo1.mdb"));
-    MaintenanceStore::compact();
+    MaintenanceStore(session).compact();
     QVERIFY(QFile::exists(elsewhere + QStringLiteral("/books.mdb")));
     QVERIFY(!QFile::exists(elsewhere + QStringLiteral("/quorvo1.mdb")));
     QVERIFY(QDir(m_program).isEmpty());
 
     // A backup onto the file in use is refused, wherever that file is.
-    const auto r = MaintenanceStore::backupTo(elsewhere + QStringLiteral("/books.mdb"));
+    const auto r = MaintenanceStore(session).backupTo(elsewhere + QStringLiteral("/books.mdb"));
     QCOMPARE(int(r.outcome), int(MaintenanceStore::BackupOutcome::PermissionDenied));
 }
 

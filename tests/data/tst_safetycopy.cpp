@@ -67,7 +67,7 @@ void tst_SafetyCopy::cleanup()
 void tst_SafetyCopy::madeWhenChangedNotWhenUnchanged()
 {
     addCustomer(1);
-    const auto first = SafetyCopy::makeIfChanged(kStart);
+    const auto first = SafetyCopy::makeIfChanged(m_fx->session(), kStart);
     QCOMPARE(int(first.status), int(SafetyCopy::Result::Status::Made));
     QCOMPARE(QFileInfo(first.file).fileName(), QStringLiteral("quorvo-e-2026-12-12-174500.mdb"));
     QCOMPARE(QFileInfo(first.file).absolutePath(),
@@ -79,7 +79,7 @@ void tst_SafetyCopy::madeWhenChangedNotWhenUnchanged()
                QFile::WriteOther | QFile::ExeOther)));
 
     // Nothing written since: no second copy.
-    const auto again = SafetyCopy::makeIfChanged(kStart.addSecs(60));
+    const auto again = SafetyCopy::makeIfChanged(m_fx->session(), kStart.addSecs(60));
     QCOMPARE(int(again.status), int(SafetyCopy::Result::Status::Unchanged));
     QCOMPARE(again.file, first.file);
     QCOMPARE(SafetyCopy::copies().size(), 1);
@@ -87,7 +87,7 @@ void tst_SafetyCopy::madeWhenChangedNotWhenUnchanged()
     // A change, however small, makes a new one; the old one stays as it was.
     const QByteArray before = contents(first.file);
     addCustomer(2);
-    const auto changed = SafetyCopy::makeIfChanged(kStart.addSecs(120));
+    const auto changed = SafetyCopy::makeIfChanged(m_fx->session(), kStart.addSecs(120));
     QCOMPARE(int(changed.status), int(SafetyCopy::Result::Status::Made));
     QCOMPARE(QFileInfo(changed.file).fileName(), QStringLiteral("quorvo-e-2026-12-12-174700.mdb"));
     QCOMPARE(SafetyCopy::copies(), QStringList({changed.file, first.file}));
@@ -100,7 +100,7 @@ void tst_SafetyCopy::madeWhenChangedNotWhenUnchanged()
 
 void tst_SafetyCopy::noFileNoCopy()
 {
-    QCOMPARE(int(SafetyCopy::makeIfChanged(kStart).status),
+    QCOMPARE(int(SafetyCopy::makeIfChanged(m_fx->session(), kStart).status),
              int(SafetyCopy::Result::Status::NoFile));
     QVERIFY(!QFile::exists(m_fx->databasePath())); // not made just to be copied
     QVERIFY(SafetyCopy::copies().isEmpty());
@@ -119,7 +119,7 @@ void tst_SafetyCopy::newestTenKept()
     QStringList made;
     for (int i = 0; i < SafetyCopy::kKept + 3; ++i) {
         addCustomer(i);
-        const auto r = SafetyCopy::makeIfChanged(kStart.addDays(i));
+        const auto r = SafetyCopy::makeIfChanged(m_fx->session(), kStart.addDays(i));
         QCOMPARE(int(r.status), int(SafetyCopy::Result::Status::Made));
         made.prepend(r.file);
     }
@@ -132,7 +132,7 @@ void tst_SafetyCopy::newestTenKept()
 void tst_SafetyCopy::fullDiskLeavesNoHalfMadeCopy()
 {
     addCustomer(1);
-    const auto first = SafetyCopy::makeIfChanged(kStart);
+    const auto first = SafetyCopy::makeIfChanged(m_fx->session(), kStart);
     QCOMPARE(int(first.status), int(SafetyCopy::Result::Status::Made));
     addCustomer(2);
 
@@ -142,7 +142,7 @@ void tst_SafetyCopy::fullDiskLeavesNoHalfMadeCopy()
         written += ::write(fd, data, std::min<std::size_t>(size, 1024));
         return ENOSPC;
     };
-    const auto full = SafetyCopy::makeIfChanged(kStart.addSecs(60), fillsUp);
+    const auto full = SafetyCopy::makeIfChanged(m_fx->session(), kStart.addSecs(60), fillsUp);
     QCOMPARE(int(full.status), int(SafetyCopy::Result::Status::Failed));
     QVERIFY2(full.message.contains(QStringLiteral("disk is full")), qPrintable(full.message));
     QVERIFY(full.message.contains(QDir::toNativeSeparators(ProgramDir::backupsPath())));
@@ -151,7 +151,7 @@ void tst_SafetyCopy::fullDiskLeavesNoHalfMadeCopy()
     QCOMPARE(backupFolderNames(), QStringList({QFileInfo(first.file).fileName()}));
 
     // Room again: the next end of the program makes the copy.
-    const auto later = SafetyCopy::makeIfChanged(kStart.addSecs(120));
+    const auto later = SafetyCopy::makeIfChanged(m_fx->session(), kStart.addSecs(120));
     QCOMPARE(int(later.status), int(SafetyCopy::Result::Status::Made));
 }
 

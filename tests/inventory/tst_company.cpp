@@ -15,6 +15,7 @@ namespace {
 
 struct CompanyWindow
 {
+    explicit CompanyWindow(Session &session) : w(session) {}
     Company w;
     QLineEdit *box(int i) const
     {
@@ -80,7 +81,7 @@ private:
 
 void tst_Company::emptyTableOffersAddOnly()
 {
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     QCOMPARE(cw.w.windowTitle(), QStringLiteral("Setup Company"));
     QCOMPARE(cw.texts(), QStringList(Company::BoxCount, QString()));
@@ -106,7 +107,7 @@ void tst_Company::entryLimits()
 {
     QFETCH(int, index);
     QFETCH(int, limit);
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     Drive::type(cw.box(index), QString(limit + 5, QLatin1Char('x')));
     QCOMPARE(cw.box(index)->text().size(), limit);
@@ -116,7 +117,7 @@ void tst_Company::addThenEditKeepsOneRecord()
 {
     const QString today = Dates::toText(QDate::currentDate());
     {
-        CompanyWindow cw;
+        CompanyWindow cw(m_fx->session());
         Drive::showActive(&cw.w);
         cw.typeAll(details);
         QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
@@ -144,7 +145,7 @@ void tst_Company::addThenEditKeepsOneRecord()
              edited.join(u'|') + QStringLiteral("|") + today + QStringLiteral("|crsk"));
 
     // Opened again, the window shows the stored details, ready for Edit.
-    CompanyWindow again;
+    CompanyWindow again(m_fx->session());
     Drive::showActive(&again.w);
     QCOMPARE(again.texts(), edited);
     QVERIFY(again.only("Edit"));
@@ -160,7 +161,7 @@ void tst_Company::stateUpperCasedOnAnyFocusOut_data()
 void tst_Company::stateUpperCasedOnAnyFocusOut()
 {
     QFETCH(int, leaving);
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     Drive::type(cw.box(Company::StateBox), QStringLiteral("ny"));
     Drive::focus(cw.box(leaving));
@@ -172,7 +173,7 @@ void tst_Company::stateUpperCasedOnAnyFocusOut()
 void tst_Company::stateStoredUpperCased()
 {
     // A toolbar button does not take the focus, so the box is never left.
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     QStringList typed = details;
     typed[Company::StateBox] = QStringLiteral("ny");
@@ -184,7 +185,7 @@ void tst_Company::stateStoredUpperCased()
 
 void tst_Company::addWhenAnotherCopyAddedFirst()
 {
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     {
         Database db = fx().db();
@@ -206,7 +207,7 @@ void tst_Company::addWhenAnotherCopyAddedFirst()
 
 void tst_Company::unreadablePostDateRefused()
 {
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     cw.typeAll(details);
     Drive::type(cw.postDate(), QStringLiteral("someday"));
@@ -235,7 +236,7 @@ void tst_Company::failedWriteReportedAndKept()
         Database db = fx().db();
         db.execute(QStringLiteral("INSERT INTO COMPANY (CompName) VALUES ('Old name')"));
     }
-    CompanyWindow cw;
+    CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
     cw.typeAll(details);
     Database::setStatementHook([statement](const QString &sql) {

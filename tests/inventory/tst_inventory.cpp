@@ -19,6 +19,7 @@ namespace {
 // The window and its controls by name, as a user sees them.
 struct InventoryWindow
 {
+    explicit InventoryWindow(Session &session) : w(session) {}
     inventory w;
     QLineEdit *box(const char *name) const { return w.findChild<QLineEdit *>(QLatin1String(name)); }
     QLineEdit *partNo() const { return box("Text1_0"); }
@@ -130,7 +131,7 @@ private:
 
 void tst_Inventory::opensInAddModeWithTypesAndToolbar()
 {
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     QCOMPARE(iw.w.windowTitle(), QStringLiteral("Inventory Items"));
     QVERIFY(iw.addMode());
@@ -247,7 +248,7 @@ void tst_Inventory::toolbarChecks()
     QFETCH(QString, focus);
     QFETCH(QString, taxRateAfter);
 
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.fill(partNo, descp, price, typeKeys, taxRate);
     QVERIFY(Drive::pressToolbarKey(iw.bar(), key));
@@ -265,7 +266,7 @@ void tst_Inventory::toolbarChecks()
 
 void tst_Inventory::addStoresItemAndEmptiesWindow()
 {
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     // Second item first, so the list has to sort them.
     iw.fill(QStringLiteral("P-200"), QStringLiteral("Widget"), QStringLiteral("12.50"),
@@ -314,7 +315,7 @@ void tst_Inventory::taxRateFocusOut()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     Drive::type(iw.taxRate(), typed);
     if (typed.isEmpty())
@@ -328,7 +329,7 @@ void tst_Inventory::chooseShowsItemAndEditRenumbers()
 {
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"), 125000);
     seed(fx(), QStringLiteral("P-300"), QStringLiteral("Gear"), 1500000);
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.choose(QStringLiteral("P-100"));
 
@@ -371,7 +372,7 @@ void tst_Inventory::duplicatePartNumberRefused()
 {
     QFETCH(QString, typed);
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.fill(typed, QStringLiteral("Another widget"), QStringLiteral("9.99"), QStringLiteral("p"),
             QStringLiteral("5"));
@@ -395,7 +396,7 @@ void tst_Inventory::renumberOntoExistingRefused()
 {
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"));
     seed(fx(), QStringLiteral("P-200"), QStringLiteral("Gear"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.choose(QStringLiteral("P-200"));
     Drive::type(iw.partNo(), QStringLiteral("P-100"));
@@ -434,7 +435,7 @@ void tst_Inventory::remove()
     QFETCH(int, left);
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"));
     seed(fx(), QStringLiteral("P-200"), QStringLiteral("Gear"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.choose(QStringLiteral("P-100"));
     if (!yes)
@@ -468,7 +469,7 @@ void tst_Inventory::removeWithNothingChosen()
     const QString nothing = QStringLiteral("Please choose an item under Edit Item before ticking "
                                            "Remove; nothing was deleted.");
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
 
     // Before any choice: no question, no delete, no claim of one.
@@ -492,7 +493,7 @@ void tst_Inventory::itemNumberWithBlank()
     // "P" is what cutting the line at its first blank would give.
     seed(fx(), QStringLiteral("P"), QStringLiteral("Plain part"));
     seed(fx(), QStringLiteral("P 100"), QStringLiteral("Part with a blank"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.choose(QStringLiteral("P 100"));
     QCOMPARE(iw.partNo()->text(), QStringLiteral("P 100"));
@@ -548,7 +549,7 @@ void tst_Inventory::typeAhead()
     seed(fx(), QStringLiteral("A-1"), QStringLiteral("Anchor"));
     seed(fx(), QStringLiteral("P-100"), QStringLiteral("Widget"));
     seed(fx(), QStringLiteral("P-300"), QStringLiteral("Gear"));
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     Drive::focus(iw.items());
     QTest::keyClicks(iw.items(), keys);
@@ -569,7 +570,7 @@ void tst_Inventory::typeAhead()
 
 void tst_Inventory::failedWriteKeepsInput()
 {
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     Database::setStatementHook([](const QString &sql) {
         if (sql.startsWith(QLatin1String("INSERT INTO Inventory")))
@@ -595,7 +596,7 @@ void tst_Inventory::failedWriteKeepsInput()
 void tst_Inventory::unreadablePostDateRefused()
 {
     // Stored as it stands, a post date that is no date would be lost.
-    InventoryWindow iw;
+    InventoryWindow iw(m_fx->session());
     Drive::showActive(&iw.w);
     iw.fill(QStringLiteral("P-100"), QStringLiteral("Widget"), QStringLiteral("12.50"),
             QStringLiteral("p"), QStringLiteral("6.5"));

@@ -119,7 +119,7 @@ void tst_ARInvoice::cleanup()
 
 ARInvoice *tst_ARInvoice::open()
 {
-    m_win = std::make_unique<ARInvoice>();
+    m_win = std::make_unique<ARInvoice>(m_fx->session());
     m_win->setAttribute(Qt::WA_DeleteOnClose, false);
     Drive::showActive(m_win.get());
     return m_win.get();

@@ -369,14 +369,14 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
         }
         tx.commit();
     }
-    QVERIFY_DB(MaintenanceStore::deleteAllPaid());
+    QVERIFY_DB(MaintenanceStore(m_fx->session()).deleteAllPaid());
     const QStringList before = everything(*m_fx);
     const qint64 sizeBefore = QFileInfo(m_fx->databasePath()).size();
 
     trigger("mnuCompt");
     QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been compacted!"});
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+    QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     const qint64 sizeAfter = QFileInfo(m_fx->databasePath()).size();
     QVERIFY2(sizeAfter < sizeBefore / 4,
              qPrintable(QStringLiteral("%1 -> %2").arg(sizeBefore).arg(sizeAfter)));
@@ -389,14 +389,14 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
 void tst_Maintenance::compactRemovesLeftoverTemporaryFileFirst()
 {
     addBooks();
-    QFile leftover(MaintenanceStore::compactTempPath());
+    QFile leftover(MaintenanceStore(m_fx->session()).compactTempPath());
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.write("half of an old copy");
     leftover.close();
 
     trigger("mnuCompt");
     QCOMPARE(m_fx->messages().texts(), QStringList{"Database has been compacted!"});
-    QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+    QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
 }
 
@@ -435,7 +435,7 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched()
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(fileDigest(m_fx->databasePath()), digest);
     if (failAt != QLatin1String("leftover"))
-        QVERIFY(!QFile::exists(MaintenanceStore::compactTempPath()));
+        QVERIFY(!QFile::exists(MaintenanceStore(m_fx->session()).compactTempPath()));
     QCOMPARE(invoiceRows(*m_fx), allRows);
 }
 
@@ -543,7 +543,7 @@ void tst_Maintenance::writeAfterAnotherCopyCompactedIsCalledBusy()
     // old file: its write is refused as busy (try again), not as read-only.
     addBooks();
     Database earlier = Database::open();
-    QVERIFY_DB(MaintenanceStore::compact());
+    QVERIFY_DB(MaintenanceStore(m_fx->session()).compact());
     try {
         earlier.execute(QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('Net 60')"));
         QFAIL("the write went into the replaced file");

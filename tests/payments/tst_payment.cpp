@@ -107,7 +107,7 @@ void tst_Payment::cleanup()
 
 void tst_Payment::open()
 {
-    m_win = std::make_unique<Payment>();
+    m_win = std::make_unique<Payment>(m_fx->session());
     combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
     List1 = m_win->findChild<QListWidget *>(QStringLiteral("List1"));
     List2 = m_win->findChild<LineTable *>(QStringLiteral("List2"));
@@ -423,7 +423,7 @@ void tst_Payment::paymentsMadeMeanwhileCount()
     other.amount = Money::fromUnits(30);
     other.payDate = QDate::currentDate();
     other.checkNo = 400;
-    QVERIFY_DB(PaymentStore::postPayment(*InvoiceNumber::fromValue(1001), other));
+    QVERIFY_DB(PaymentStore(m_fx->session()).postPayment(*InvoiceNumber::fromValue(1001), other));
 
     txtCheckNo->setText(QStringLiteral("501"));
     QVERIFY(pay());
@@ -470,7 +470,8 @@ void tst_Payment::postingRefusesAnotherCustomersInvoice()
     wrong.payDate = QDate::currentDate();
     wrong.checkNo = 12;
     PaymentStore::PostResult result;
-    QVERIFY_DB(result = PaymentStore::postPayment(*InvoiceNumber::fromValue(1001), wrong));
+    QVERIFY_DB(
+        result = PaymentStore(m_fx->session()).postPayment(*InvoiceNumber::fromValue(1001), wrong));
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::InvoiceNotFound);
     QCOMPARE(m_fx->count(QStringLiteral("AmountPaid")), 0);
     QCOMPARE(m_fx->rows(QStringLiteral("SELECT Paid, CheckNo FROM ARINVOICE")),

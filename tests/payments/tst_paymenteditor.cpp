@@ -186,14 +186,14 @@ void tst_PaymentEditor::balanceOfStoredInvoice()
     QVERIFY_DB(invoice.add());
 
     std::optional<PaymentStore::InvoiceBalance> read;
-    QVERIFY_DB(read = PaymentStore::invoiceBalance(*InvoiceNumber::fromValue(1001)));
+    QVERIFY_DB(read = PaymentStore(fx.session()).invoiceBalance(*InvoiceNumber::fromValue(1001)));
     QVERIFY(read);
     PaymentEditor e;
     e.choose(*read);
     QCOMPARE(e.balanceDue(), due);
     // The open-invoice list shows the same balance.
     std::vector<PaymentStore::OpenInvoice> open;
-    QVERIFY_DB(open = PaymentStore::openInvoices(QStringLiteral("ACE-1")));
+    QVERIFY_DB(open = PaymentStore(fx.session()).openInvoices(QStringLiteral("ACE-1")));
     QCOMPARE(open.size(), size_t(1));
     QCOMPARE(open[0].balanceDue(), due);
 
@@ -207,13 +207,17 @@ void tst_PaymentEditor::balanceOfStoredInvoice()
     const PaymentEditor::Form form{QStringLiteral("501"), CustomerId::parse(u"ACE-1"), false, {}};
     e.setAmountText((due + Money::fromCents(1)).toFixed2());
     PaymentStore::PostResult result;
-    QVERIFY_DB(result = PaymentStore::postPayment(*e.invoice(), e.post(form, QDate(2026, 3, 1))));
+    QVERIFY_DB(
+        result =
+            PaymentStore(fx.session()).postPayment(*e.invoice(), e.post(form, QDate(2026, 3, 1))));
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::AboveBalance);
     QCOMPARE(e.message(PaymentEditor::Refusal::AmountAboveBalance, result.balanceDue),
              QStringLiteral("The amount is more than the balance due of %1 on invoice 1001.")
                  .arg(due.toFixed2()));
     e.setAmountText(inFull);
-    QVERIFY_DB(result = PaymentStore::postPayment(*e.invoice(), e.post(form, QDate(2026, 3, 1))));
+    QVERIFY_DB(
+        result =
+            PaymentStore(fx.session()).postPayment(*e.invoice(), e.post(form, QDate(2026, 3, 1))));
     QCOMPARE(result.outcome, PaymentStore::PostResult::Outcome::Posted);
     QVERIFY(result.paidInFull);
     QCOMPARE(fx.value(QStringLiteral("SELECT Paid FROM ARINVOICE")), QStringLiteral("True"));

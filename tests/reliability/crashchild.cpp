@@ -16,6 +16,7 @@
 #include "data/maintenancestore.h"
 #include "data/paymentstore.h"
 #include "data/programdir.h"
+#include "data/session.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -41,9 +42,16 @@ void say(const QString &line)
 
 QRandomGenerator rng;
 
+// The copy's one session on its file, as the program keeps it.
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
 qint64 newCustomer()
 {
-    const auto number = CustomerStore::nextCustomerNumber();
+    const auto number = CustomerStore(session()).nextCustomerNumber();
     if (!number)
         return 0;
     CustomerStore::CustomerRecord c;
@@ -54,13 +62,13 @@ qint64 newCustomer()
     c.state = QStringLiteral("IL");
     c.zip = QStringLiteral("62701");
     c.phone = QStringLiteral("555-0100");
-    CustomerStore::create(c, QDate(2026, 1, 15));
+    CustomerStore(session()).create(c, QDate(2026, 1, 15));
     return *number;
 }
 
 QString anyCustomer()
 {
-    Database db = Database::open();
+    Database &db = session().db();
     Query q = db.query(QStringLiteral("SELECT CustID FROM Customer ORDER BY random() LIMIT 1"));
     return q.next() ? q.text(0) : QString();
 }
@@ -73,7 +81,7 @@ struct Open
 
 Open anyOpenInvoice()
 {
-    Database db = Database::open();
+    Database &db = session().db();
     Query q = db.query(QStringLiteral(
         "SELECT CustInv, CustID FROM ARINVOICE WHERE Paid=0 ORDER BY random() LIMIT 1"));
     if (!q.next())
@@ -83,7 +91,7 @@ Open anyOpenInvoice()
 
 qint64 anyInvoice()
 {
-    Database db = Database::open();
+    Database &db = session().db();
     return db.scalar(QStringLiteral("SELECT CustInv FROM ARINVOICE ORDER BY random() LIMIT 1"))
         .value_or(0);
 }
@@ -94,7 +102,7 @@ qint64 pay(const Open &inv, bool inFull)
     const auto number = InvoiceNumber::fromValue(inv.custInv);
     if (!number)
         return 0;
-    const auto balance = PaymentStore::invoiceBalance(*number);
+    const auto balance = PaymentStore(session()).invoiceBalance(*number);
     if (!balance || balance->balanceDue() <= Money())
         return 0;
     Money amount = balance->balanceDue();
@@ -105,7 +113,7 @@ qint64 pay(const Open &inv, bool inFull)
     p.amount = amount;
     p.payDate = QDate(2026, 2, 1);
     p.checkNo = qint32(rng.bounded(100000));
-    const auto result = PaymentStore::postPayment(*number, p);
+    const auto result = PaymentStore(session()).postPayment(*number, p);
     if (result.outcome != PaymentStore::PostResult::Outcome::Posted)
         return 0;
     return amount.raw() / 100;
@@ -123,7 +131,7 @@ void chaosStep()
         }
         const int lines = 1 + int(rng.bounded(4));
         say(QStringLiteral("begin create"));
-        const qint64 number = CrashWorld::createInvoice(cust, lines, rng.generate());
+        const qint64 number = CrashWorld::createInvoice(session(), cust, lines, rng.generate());
         say(QStringLiteral("ok create %1").arg(number));
     } else if (roll < 56) {
         const Open inv = anyOpenInvoice();
@@ -140,22 +148,22 @@ void chaosStep()
         if (number == 0)
             return;
         say(QStringLiteral("begin edit"));
-        CrashWorld::editInvoice(number, 1 + int(rng.bounded(4)), rng.generate());
+        CrashWorld::editInvoice(session(), number, 1 + int(rng.bounded(4)), rng.generate());
         say(QStringLiteral("ok edit %1").arg(number));
     } else if (roll < 82) {
         const qint64 number = anyInvoice();
         if (number == 0)
             return;
         say(QStringLiteral("begin deleteone"));
-        MaintenanceStore::deleteInvoice(*InvoiceNumber::fromValue(number));
+        MaintenanceStore(session()).deleteInvoice(*InvoiceNumber::fromValue(number));
         say(QStringLiteral("ok deleteone %1").arg(number));
     } else if (roll < 92) {
         say(QStringLiteral("begin deleteall"));
-        MaintenanceStore::deleteAllPaid();
+        MaintenanceStore(session()).deleteAllPaid();
         say(QStringLiteral("ok deleteall"));
     } else {
         say(QStringLiteral("begin compact"));
-        MaintenanceStore::compact();
+        MaintenanceStore(session()).compact();
         say(QStringLiteral("ok compact"));
     }
 }
@@ -185,7 +193,8 @@ int main(int argc, char **argv)
         } else if (mode == "invoices") {
             const QString cust = anyCustomer();
             for (int i = 0; i < count; ++i) {
-                const qint64 number = CrashWorld::createInvoice(cust, 1 + i % 3, rng.generate());
+                const qint64 number =
+                    CrashWorld::createInvoice(session(), cust, 1 + i % 3, rng.generate());
                 if (number == 0)
                     return 6;
                 say(QStringLiteral("ok create %1").arg(number));
@@ -200,8 +209,9 @@ int main(int argc, char **argv)
                 p.amount = Money::fromUnits(1);
                 p.payDate = QDate(2026, 2, 1);
                 p.checkNo = 1;
-                if (PaymentStore::postPayment(*InvoiceNumber::fromValue(inv.custInv), p).outcome !=
-                    PaymentStore::PostResult::Outcome::Posted)
+                if (PaymentStore(session())
+                        .postPayment(*InvoiceNumber::fromValue(inv.custInv), p)
+                        .outcome != PaymentStore::PostResult::Outcome::Posted)
                     return 5;
                 say(QStringLiteral("ok pay %1 100").arg(inv.custInv));
             }

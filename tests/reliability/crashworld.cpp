@@ -1,5 +1,7 @@
 #include "crashworld.h"
 
+#include "data/session.h"
+
 #include "data/database.h"
 #include "data/invoicestore.h"
 #include "data/programdir.h"
@@ -55,16 +57,16 @@ InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
 
 } // namespace
 
-qint64 createInvoice(const QString &custId, int lines, quint32 seed)
+qint64 createInvoice(Session &session, const QString &custId, int lines, quint32 seed)
 {
-    const auto result = InvoiceStore::createInvoice(draftOf(custId, lines, seed));
+    const auto result = InvoiceStore(session).createInvoice(draftOf(custId, lines, seed));
     return result.number ? result.number->value() : 0;
 }
 
-void editInvoice(qint64 number, int lines, quint32 seed)
+void editInvoice(Session &session, qint64 number, int lines, quint32 seed)
 {
     InvoiceStore::Draft d = draftOf(QString(), lines, seed);
-    InvoiceStore::saveInvoiceEdit(*InvoiceNumber::fromValue(number), d);
+    InvoiceStore(session).saveInvoiceEdit(*InvoiceNumber::fromValue(number), d);
 }
 
 qint64 anyUnpaidWithoutPayments()

@@ -78,7 +78,7 @@ void tst_BadFiles::cleanup()
 void tst_BadFiles::missingFileIsMade()
 {
     QVERIFY(!QFileInfo::exists(m_fx->databasePath()));
-    auto w = std::make_unique<Customer>();
+    auto w = std::make_unique<Customer>(m_fx->session());
     Drive::showActive(w.get());
     QCOMPARE(m_fx->messages().texts(), QStringList());
     QVERIFY(QFileInfo::exists(m_fx->databasePath()));
@@ -172,7 +172,7 @@ void tst_BadFiles::refusedFile()
 
     // Open the window (it reads the list), have a number made (a write),
     // then press Create with everything filled in (another write).
-    auto w = std::make_unique<Customer>();
+    auto w = std::make_unique<Customer>(m_fx->session());
     Drive::showActive(w.get());
     auto *combo = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
     QCOMPARE(combo->count() > 0, readable);

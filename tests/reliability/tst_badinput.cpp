@@ -119,7 +119,7 @@ void tst_BadInput::customerBoxes()
     for (const char *name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8",
                              "Text10", "Text12"}) {
         m_fx->messages().clear();
-        auto w = std::make_unique<Customer>();
+        auto w = std::make_unique<Customer>(m_fx->session());
         Drive::showActive(w.get());
         const char *boxes[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text12"};
         const char *valid[] = {"Zeta Works", "2 Elm St", "Dover", "DE",
@@ -164,7 +164,7 @@ void tst_BadInput::invoiceBoxes()
     for (const char *name : {"txtInvDate", "txtCustPO", "txtInvQty", "txtInvPrice", "txtFrt",
                              "txtDownPay", "txtComm"}) {
         m_fx->messages().clear();
-        auto w = std::make_unique<ARInvoice>();
+        auto w = std::make_unique<ARInvoice>(m_fx->session());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         Drive::showActive(w.get());
         Ui::ARInvoice &ui = w->ui;
@@ -215,7 +215,7 @@ void tst_BadInput::paymentBoxes()
     QFETCH(QString, text);
     for (const char *name : {"Text1", "txtCheckNo", "txtCreditMemo"}) {
         m_fx->messages().clear();
-        auto w = std::make_unique<Payment>();
+        auto w = std::make_unique<Payment>(m_fx->session());
         Drive::showActive(w.get());
         auto *comb = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
         comb->setCurrentIndex(comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
@@ -262,7 +262,7 @@ void tst_BadInput::inventoryBoxes()
     QFETCH(QString, text);
     for (const char *name : {"Text1_0", "Text1_1", "Text1_2", "txtTaxRate"}) {
         m_fx->messages().clear();
-        auto w = std::make_unique<inventory>();
+        auto w = std::make_unique<inventory>(m_fx->session());
         Drive::showActive(w.get());
         const char *boxes[] = {"Text1_0", "Text1_1", "Text1_2", "txtTaxRate"};
         const char *valid[] = {"Z900", "Zip tie", "0.25", "6.5"};
@@ -287,7 +287,7 @@ void tst_BadInput::companyBoxes()
     for (int i = 0; i <= 9; ++i) {
         m_fx->messages().clear();
         Database::open().execute(QStringLiteral("DELETE FROM COMPANY"));
-        auto w = std::make_unique<Company>();
+        auto w = std::make_unique<Company>(m_fx->session());
         Drive::showActive(w.get());
         const QByteArray name =
             i < 9 ? "Text1_" + QByteArray::number(i) : QByteArray("txtPostDate");
@@ -308,7 +308,7 @@ void tst_BadInput::deleteOneNumber()
     QFETCH(QString, text);
     const QStringList before = dumpAll(*m_fx);
     m_fx->messages().type(text);
-    MaintenanceCommands::mnuDelOne_Click();
+    MaintenanceCommands::mnuDelOne_Click(m_fx->session());
     ++m_tried;
     // No typed text names invoice 1001: nothing goes, and the user is told.
     QCOMPARE(dumpAll(*m_fx), before);

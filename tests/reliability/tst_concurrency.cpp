@@ -106,7 +106,7 @@ void tst_Concurrency::busyFileIsWaitedFor()
 {
     // The other copy holds the write lock for a moment; this one waits for it.
     Database::open();
-    auto window = std::make_unique<Customer>();
+    auto window = std::make_unique<Customer>(m_fx->session());
     Drive::showActive(window.get());
     std::atomic<bool> locked = false;
     std::thread other([&] {
@@ -135,7 +135,7 @@ void tst_Concurrency::busyFileIsReported()
 {
     Database::setBusyTimeout(300);
     Database::open();
-    auto window = std::make_unique<Customer>();
+    auto window = std::make_unique<Customer>(m_fx->session());
     Drive::showActive(window.get());
     Database other = Database::open();
     other.execute(QStringLiteral("BEGIN IMMEDIATE"));

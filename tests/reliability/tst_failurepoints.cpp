@@ -143,11 +143,12 @@ void tst_FailurePoints::snapshot()
 void tst_FailurePoints::restore()
 {
     m_win.reset();
-    QFile::remove(MaintenanceStore::compactTempPath());
+    QFile::remove(MaintenanceStore(m_fx->session()).compactTempPath());
     QFile f(m_fx->databasePath());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(m_snapshot);
     f.close();
+    m_fx->session().reopen();
     m_fx->messages().clear();
 }
 
@@ -156,7 +157,7 @@ Action tst_FailurePoints::action(const QString &name)
     Action a;
     if (name.contains(QLatin1String("customer"))) {
         const auto open = [this] {
-            m_win = std::make_unique<Customer>();
+            m_win = std::make_unique<Customer>(m_fx->session());
             Drive::showActive(m_win.get());
         };
         const auto boxes = [this] {
@@ -215,7 +216,7 @@ Action tst_FailurePoints::action(const QString &name)
         const QString amount = name == QLatin1String("pay in full") ? QStringLiteral("100.00")
                                                                     : QStringLiteral("40.00");
         a.prepare = [=, this] {
-            m_win = std::make_unique<Payment>();
+            m_win = std::make_unique<Payment>(m_fx->session());
             Drive::showActive(m_win.get());
             QWidget *w = m_win.get();
             auto *comb = child<QComboBox>(w, "combCustID");
@@ -237,7 +238,7 @@ Action tst_FailurePoints::action(const QString &name)
         const bool edit = name.startsWith(QLatin1String("edit"));
         const auto win = [this] { return static_cast<ARInvoice *>(m_win.get()); };
         a.prepare = [=, this] {
-            m_win = std::make_unique<ARInvoice>();
+            m_win = std::make_unique<ARInvoice>(m_fx->session());
             m_win->setAttribute(Qt::WA_DeleteOnClose, false);
             Drive::showActive(m_win.get());
             Ui::ARInvoice &ui = win()->ui;
@@ -266,18 +267,18 @@ Action tst_FailurePoints::action(const QString &name)
         };
     } else if (name == QLatin1String("delete one")) {
         a.prepare = [this] { m_fx->messages().type(QStringLiteral("1002")); };
-        a.act = [] { MaintenanceCommands::mnuDelOne_Click(); };
+        a.act = [this] { MaintenanceCommands::mnuDelOne_Click(m_fx->session()); };
         a.again = a.prepare;
     } else if (name == QLatin1String("delete open one")) {
         a.prepare = [this] { m_fx->messages().type(QStringLiteral("1001")); };
-        a.act = [] { MaintenanceCommands::mnuDelOne_Click(); };
+        a.act = [this] { MaintenanceCommands::mnuDelOne_Click(m_fx->session()); };
         a.again = a.prepare;
     } else if (name == QLatin1String("delete all")) {
         a.prepare = [] {};
-        a.act = [] { MaintenanceCommands::mnuDelall_Click(); };
+        a.act = [this] { MaintenanceCommands::mnuDelall_Click(m_fx->session()); };
     } else if (name == QLatin1String("compact")) {
         a.prepare = [] {};
-        a.act = [] { MaintenanceCommands::mnuCompt_Click(); };
+        a.act = [this] { MaintenanceCommands::mnuCompt_Click(m_fx->session()); };
     }
     return a;
 }
@@ -311,7 +312,8 @@ void tst_FailurePoints::failAtEveryStatement()
     QVERIFY2(keepsRows || before != after, "the clean run changed nothing");
     for (const auto &shown : m_fx->messages().shown())
         QVERIFY2(shown.icon != MessageService::Icon::Critical, qPrintable(shown.text));
-    QVERIFY(trace.size() > 1);
+    // The session opened the file before: an action may be a single statement.
+    QVERIFY(!trace.isEmpty());
 
     for (int n = 1; n <= trace.size(); ++n) {
         restore();
@@ -332,7 +334,8 @@ void tst_FailurePoints::failAtEveryStatement()
         const QString where =
             QStringLiteral("%1: failing statement %2 (%3)").arg(name).arg(n).arg(failed);
         const QStringList now = dumpAll(*m_fx);
-        QVERIFY2(!QFileInfo::exists(MaintenanceStore::compactTempPath()), qPrintable(where));
+        QVERIFY2(!QFileInfo::exists(MaintenanceStore(m_fx->session()).compactTempPath()),
+                 qPrintable(where));
         if (keepsRows) {
             QCOMPARE(now, before);
             const QString said = m_fx->messages().texts().join(u'|');

@@ -65,10 +65,12 @@ ProgramFixture::ProgramFixture()
     ProgramDir::setUserDataPath(m_dir.path() + QStringLiteral("/userdata"));
     ProgramDir::setDatabaseFile(QString());
     MessageService::install(&m_messages);
+    m_session = std::make_unique<Session>();
 }
 
 ProgramFixture::~ProgramFixture()
 {
+    m_session.reset();
     MessageService::install(nullptr);
     ProgramDir::setPath(QString());
     ProgramDir::setUserDataPath(QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/session.h"
 #include "forms_common/messageservice.h"
 
 #include <QStringList>
@@ -63,6 +64,10 @@ public:
     QString dir() const { return m_dir.path(); }
     QString databasePath() const;
     ScriptedMessages &messages() { return m_messages; }
+    // The session windows and stores under test work through, on this
+    // directory's file (opened at first need, like the program's).
+    Session &session() { return *m_session; }
+    // A connection of its own, as another copy of the program would have.
     Database db() const;
 
     // Every row of the query as texts (Query::text of each field).
@@ -74,6 +79,7 @@ public:
 private:
     QTemporaryDir m_dir;
     ScriptedMessages m_messages;
+    std::unique_ptr<Session> m_session;
 };
 
 namespace Fixtures {

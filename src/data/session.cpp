@@ -1,0 +1,66 @@
+#include "data/session.h"
+
+#include "data/programdir.h"
+
+Session::Session(QObject *parent)
+    : Session(ProgramDir::databasePath(), DatabaseFile::password(), parent)
+{
+}
+
+Session::Session(QString path, QString password, QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_password(std::move(password))
+{
+}
+
+Session::~Session() = default;
+
+Database &Session::db()
+{
+    if (m_db && m_db->fileReplaced())
+        reopen();
+    if (!m_db) {
+        m_db = std::make_unique<Database>(Database::open(m_path, m_password));
+        m_db->setCommitListener([this] { committed(); });
+        m_dataVersion = m_db->dataVersion();
+    }
+    // The seam tests use to shorten the wait applies to a connection opened before it.
+    m_db->applyBusyTimeout();
+    return *m_db;
+}
+
+void Session::reopen()
+{
+    if (!m_db)
+        return;
+    m_db.reset();
+    m_dataVersion = -1;
+    // What the old connection read may differ from the new file.
+    ++m_version;
+    Q_EMIT changed();
+}
+
+void Session::poll()
+{
+    if (!m_db)
+        return;
+    try {
+        if (m_db->fileReplaced()) {
+            reopen();
+            return;
+        }
+        const qint64 v = m_db->dataVersion();
+        if (v == m_dataVersion)
+            return;
+        m_dataVersion = v;
+    } catch (const DbError &) {
+        return;
+    }
+    ++m_version;
+    Q_EMIT changed();
+}
+
+void Session::committed()
+{
+    ++m_version;
+    Q_EMIT changed();
+}

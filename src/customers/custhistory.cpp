@@ -1,5 +1,6 @@
 #include "customers/custhistory.h"
 
+#include "data/activelists.h"
 #include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
@@ -46,8 +47,8 @@ void CustHistory::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore(m_session).activeCustomers())
-            lines.push_back({c.custId, listLine(c.custId, c.custName, 4)});
+        for (const auto &c : m_session.lists().customers())
+            lines.push_back({c.key, listLine(c.key, c.text, 4)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
     }

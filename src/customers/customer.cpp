@@ -140,7 +140,7 @@ void Customer::FillCustomerList()
     std::vector<KeyedLine> lines;
     try {
         for (const auto &c : CustomerStore(m_session).customerLines())
-            lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
+            lines.push_back({c.key, listLine(c.key, c.text, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer list could not be read."), e);
     }

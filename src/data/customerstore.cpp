@@ -3,18 +3,17 @@
 #include "data/database.h"
 #include "data/session.h"
 
-using CustomerLine = CustomerStore::CustomerLine;
 using CustomerAddress = CustomerStore::CustomerAddress;
 using CustomerRecord = CustomerStore::CustomerRecord;
 using RemoveResult = CustomerStore::RemoveResult;
 
-std::vector<CustomerLine> CustomerStore::customerLines()
+std::vector<KeyedLine> CustomerStore::customerLines()
 {
     Database &db = m_session.db();
     // In the order the customers were added: without the ORDER BY the
     // engine may walk a covering name index instead and the list reorders.
     Query q = db.query(QStringLiteral("Select CustID, CustName From Customer Order By rowid"));
-    std::vector<CustomerLine> lines;
+    std::vector<KeyedLine> lines;
     while (q.next())
         lines.push_back({q.text(0), q.text(1)});
     return lines;
@@ -130,17 +129,6 @@ RemoveResult CustomerStore::remove(const QString &custId)
     const int deleted = db.execute(QStringLiteral("Delete From Customer Where CustID=?"), {custId});
     tx.commit();
     return deleted > 0 ? RemoveResult::Removed : RemoveResult::NotFound;
-}
-
-std::vector<CustomerLine> CustomerStore::activeCustomers()
-{
-    Database &db = m_session.db();
-    Query q = db.query(
-        QStringLiteral("Select CustID, CustName From Customer Where Inactive=0 Order By CustName"));
-    std::vector<CustomerLine> out;
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
 }
 
 QStringList CustomerAddress::lines() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/keyedline.h"
 #include "data/money.h"
 
 #include <QDate>
@@ -21,12 +22,6 @@ public:
     // The highest customer number the counter can hand out (32 bits).
     static constexpr qint64 LastCustomerNumber = 2147483647;
 
-    struct CustomerLine
-    {
-        QString custId;
-        QString custName;
-    };
-
     // A customer's name and postal address.
     struct CustomerAddress
     {
@@ -35,8 +30,6 @@ public:
         QStringList lines() const;
     };
 
-    // Active customers by name, for the choice lists of the other windows.
-    std::vector<CustomerLine> activeCustomers();
     // The customer's address, or nullopt when there is no such customer.
     std::optional<CustomerAddress> address(const QString &custId);
 
@@ -57,8 +50,9 @@ public:
         bool inactive = false;
     };
 
-    // Every customer, inactive ones too, in the order the file keeps them.
-    std::vector<CustomerLine> customerLines();
+    // Every customer, inactive ones too, in the order the file keeps them:
+    // key CustID, text CustName.
+    std::vector<KeyedLine> customerLines();
 
     // The customer with this ID, or nullopt when there is none.
     std::optional<CustomerRecord> load(const QString &custId);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/keyedline.h"
 #include "data/money.h"
-#include "forms_common/keyedlistmodel.h"
 
 #include <QDate>
 #include <QString>

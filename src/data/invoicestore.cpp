@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-using ListEntry = InvoiceStore::ListEntry;
 using Part = InvoiceStore::Part;
 using Line = InvoiceStore::Line;
 using Draft = InvoiceStore::Draft;
@@ -19,15 +18,6 @@ using StoredInvoice = InvoiceStore::StoredInvoice;
 using EditStatus = InvoiceStore::EditStatus;
 
 namespace {
-
-std::vector<ListEntry> keyedList(Database &db, const QString &sql)
-{
-    Query q = db.query(sql);
-    std::vector<ListEntry> out;
-    while (q.next())
-        out.push_back({q.text(0), q.text(1)});
-    return out;
-}
 
 Money billedFor(Database &db, const QString &custId)
 {
@@ -53,22 +43,6 @@ std::optional<qint64> counterValue(Database &db)
 }
 
 } // namespace
-
-std::vector<ListEntry> InvoiceStore::activeCustomers()
-{
-    return keyedList(
-        m_session.db(),
-        QStringLiteral("SELECT CustID, CustID || '  ' || ifnull(CustName, '') FROM CUSTOMER "
-                       "WHERE Inactive=0 ORDER BY CustName"));
-}
-
-std::vector<ListEntry> InvoiceStore::activeParts()
-{
-    return keyedList(
-        m_session.db(),
-        QStringLiteral("SELECT ItemNo, ItemNo || '   ' || ifnull(ItemDescp, '') FROM Inventory "
-                       "WHERE Inactive=0 ORDER BY ItemNo"));
-}
 
 std::optional<Part> InvoiceStore::findPart(const QString &itemNo)
 {

@@ -13,28 +13,13 @@
 #include <vector>
 
 class Database;
-
 class Session;
 
-// What the invoice window reads and writes. Each call opens its own handle
-// on the program's file, does its work and lets it go.
+// What the invoice window reads and writes, through the program's session.
 class InvoiceStore
 {
 public:
     explicit InvoiceStore(Session &session) : m_session(session) {}
-
-    // A record's key and the text shown beside it in a list.
-    struct ListEntry
-    {
-        QString key;
-        QString text;
-    };
-
-    // Active customers by name; text is the drop-down line CustID + two
-    // blanks + CustName (built by the engine: the list is re-read often).
-    std::vector<ListEntry> activeCustomers();
-    // Active parts by number; text is ItemNo + three blanks + ItemDescp.
-    std::vector<ListEntry> activeParts();
 
     struct Part
     {

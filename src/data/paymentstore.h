@@ -11,8 +11,8 @@
 
 class Session;
 
-// The queries and writes of the payment window. Each call opens the
-// database, works and lets it go; engine failures come out as DbError.
+// The queries and writes of the payment window, through the program's
+// session; engine failures come out as DbError.
 class PaymentStore
 {
 public:

@@ -1,5 +1,6 @@
 #include "data/session.h"
 
+#include "data/activelists.h"
 #include "data/programdir.h"
 
 Session::Session(QObject *parent)
@@ -57,6 +58,13 @@ void Session::poll()
     }
     ++m_version;
     Q_EMIT changed();
+}
+
+ActiveLists &Session::lists()
+{
+    if (!m_lists)
+        m_lists = std::make_unique<ActiveLists>(*this);
+    return *m_lists;
 }
 
 void Session::committed()

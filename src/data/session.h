@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class ActiveLists;
+
 // The program's one connection to its file. Opened and checked (our file,
 // the right password) the first time something needs it, then kept: every
 // store and window works through it instead of opening the file itself.
@@ -43,6 +45,9 @@ public:
     // Failures are left for the next real read to report.
     void poll();
 
+    // The active customers and parts, shared by every window of the program.
+    ActiveLists &lists();
+
 Q_SIGNALS:
     // After every commit made through this session, and when poll() finds
     // a write of someone else.
@@ -54,6 +59,7 @@ private:
     QString m_path;
     QString m_password;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<ActiveLists> m_lists;
     qint64 m_dataVersion = -1;
     quint64 m_version = 0;
 };

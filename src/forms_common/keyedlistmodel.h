@@ -1,19 +1,13 @@
 #pragma once
 
+#include "data/keyedline.h"
+
 #include <QAbstractListModel>
 #include <QString>
 
 #include <vector>
 
 class QComboBox;
-
-// One list line and the record key it stands for. Windows take the key
-// from here rather than cutting the line's text, so keys with blanks work.
-struct KeyedLine
-{
-    QString key;
-    QString text;
-};
 
 // A flat, fast list of keyed lines for combo boxes and lists that hold
 // thousands of records.

@@ -1,5 +1,6 @@
 #include "invoicing/arinvoice.h"
 
+#include "data/activelists.h"
 #include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
@@ -142,10 +143,10 @@ void ARInvoice::FillActiveCustomers()
     }
     m_customerListVersion.reset();
     std::vector<KeyedLine> lines;
-    const auto customers = InvoiceStore(m_session).activeCustomers();
+    const auto &customers = m_session.lists().customers();
     lines.reserve(customers.size());
     for (const auto &c : customers)
-        lines.push_back({c.key, c.text});
+        lines.push_back({c.key, listLine(c.key, c.text, 2)});
     fillKeyedCombo(ui.combCustID, std::move(lines));
     m_customerListVersion = version;
 }
@@ -153,10 +154,10 @@ void ARInvoice::FillActiveCustomers()
 void ARInvoice::FillPartList()
 {
     std::vector<KeyedLine> lines;
-    const auto parts = InvoiceStore(m_session).activeParts();
+    const auto &parts = m_session.lists().parts();
     lines.reserve(parts.size());
     for (const auto &p : parts)
-        lines.push_back({p.key, p.text});
+        lines.push_back({p.key, listLine(p.key, p.text, 3)});
     fillKeyedCombo(ui.combInvPartNo, std::move(lines));
 }
 

@@ -1,5 +1,6 @@
 #include "payments/payment.h"
 
+#include "data/activelists.h"
 #include "data/customerstore.h"
 #include "data/database.h"
 #include "data/dates.h"
@@ -74,8 +75,8 @@ void Payment::FillActiveCustomers()
 {
     std::vector<KeyedLine> lines;
     try {
-        for (const auto &c : CustomerStore(m_session).activeCustomers())
-            lines.push_back({c.custId, listLine(c.custId, c.custName, 3)});
+        for (const auto &c : m_session.lists().customers())
+            lines.push_back({c.key, listLine(c.key, c.text, 3)});
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customers could not be read."), e);
     }

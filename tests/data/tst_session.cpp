@@ -1,6 +1,7 @@
 // The program's session: one connection kept for the run, told of every
 // commit, noticing another copy's writes, and never writing to a file that
 // was replaced under its name.
+#include "data/activelists.h"
 #include "data/customerstore.h"
 #include "data/maintenancestore.h"
 #include "data/session.h"
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void holdsNoLockBetweenActions();
     void reopensAfterCompacting();
     void replacedFileIsNeverWrittenThroughTheOldConnection();
+    void activeListsAreReadOnceAndFollowTheFile();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -37,7 +39,7 @@ void tst_Session::opensOnceAndKeepsTheConnection()
             ++checks;
     });
     for (int i = 0; i < 3; ++i)
-        CustomerStore(s).activeCustomers();
+        CustomerStore(s).customerLines();
     Database::setStatementHook(nullptr);
     QCOMPARE(checks, 1);
 }
@@ -47,7 +49,7 @@ void tst_Session::changedAfterEveryCommit()
     Session &s = m_fx->session();
     QSignalSpy spy(&s, &Session::changed);
     CustomerStore store(s);
-    store.activeCustomers(); // a read commits nothing
+    store.customerLines(); // a read commits nothing
     QCOMPARE(spy.count(), 0);
     const quint64 before = s.version();
     store.nextCustomerNumber(); // a transaction
@@ -63,21 +65,21 @@ void tst_Session::changedAfterEveryCommit()
 void tst_Session::pollNoticesAnotherCopysWrite()
 {
     Session &s = m_fx->session();
-    CustomerStore(s).activeCustomers();
+    CustomerStore(s).customerLines();
     QSignalSpy spy(&s, &Session::changed);
     s.poll();
     QCOMPARE(spy.count(), 0);
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     s.poll();
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(CustomerStore(s).activeCustomers().size(), size_t(1));
+    QCOMPARE(s.lists().customers().size(), size_t(1));
 }
 
 void tst_Session::holdsNoLockBetweenActions()
 {
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     Session &s = m_fx->session();
-    CustomerStore(s).activeCustomers();
+    CustomerStore(s).customerLines();
     CustomerStore(s).load(QStringLiteral("ACE-1"));
     // Another copy can take the write lock and commit at once.
     Database::setBusyTimeout(0);
@@ -91,17 +93,17 @@ void tst_Session::reopensAfterCompacting()
 {
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     Session &s = m_fx->session();
-    CustomerStore(s).activeCustomers();
+    CustomerStore(s).customerLines();
     QVERIFY_DB(MaintenanceStore(s).compact());
     QVERIFY(!s.db().fileReplaced());
-    QCOMPARE(CustomerStore(s).activeCustomers().size(), size_t(1));
+    QCOMPARE(CustomerStore(s).customerLines().size(), size_t(1));
 }
 
 void tst_Session::replacedFileIsNeverWrittenThroughTheOldConnection()
 {
     // Another copy compacts: the file gets a new inode under the same name.
     Session &s = m_fx->session();
-    CustomerStore(s).activeCustomers();
+    CustomerStore(s).customerLines();
     {
         Session other;
         QVERIFY_DB(MaintenanceStore(other).compact());
@@ -126,6 +128,56 @@ void tst_Session::replacedFileIsNeverWrittenThroughTheOldConnection()
     // The next action opens the file now under the name.
     QVERIFY_DB(CustomerStore(s).nextCustomerNumber());
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastCustNum FROM CUSTCOUNT")), QStringLiteral("1"));
+}
+
+void tst_Session::activeListsAreReadOnceAndFollowTheFile()
+{
+    Fixtures::addCustomer(QStringLiteral("ZED-1"), QStringLiteral("Zed Tools"));
+    Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
+    Fixtures::addCustomer(QStringLiteral("OLD-1"), QStringLiteral("Bygone Ltd"),
+                          {{QStringLiteral("Inactive"), qint64(1)}});
+    for (const auto &[no, descp, inactive] :
+         {std::tuple("P-200", "Bolt", 0), std::tuple("P-100", "Widget", 0),
+          std::tuple("P-050", "Retired", 1)}) {
+        QVERIFY_DB(m_fx->db().insertRecord(
+            QStringLiteral("Inventory"), {{QStringLiteral("ItemNo"), QString::fromLatin1(no)},
+                                          {QStringLiteral("ItemDescp"), QString::fromLatin1(descp)},
+                                          {QStringLiteral("Inactive"), qint64(inactive)}}));
+    }
+    Session &s = m_fx->session();
+    const auto keys = [](const std::vector<KeyedLine> &lines) {
+        QStringList out;
+        for (const auto &l : lines)
+            out << l.key + QLatin1Char('=') + l.text;
+        return out;
+    };
+    // Active customers by name, active parts by number.
+    QCOMPARE(keys(s.lists().customers()),
+             QStringList({QStringLiteral("ACE-1=Acme Supply"), QStringLiteral("ZED-1=Zed Tools")}));
+    QCOMPARE(keys(s.lists().parts()),
+             QStringList({QStringLiteral("P-100=Widget"), QStringLiteral("P-200=Bolt")}));
+
+    // Asked again with nothing committed, the lists are not read again.
+    int reads = 0;
+    Database::setStatementHook([&](const QString &sql) {
+        if (sql.contains(QLatin1String("FROM Customer")))
+            ++reads;
+    });
+    s.lists().customers();
+    s.lists().customers();
+    QCOMPARE(reads, 0);
+
+    // A commit of this program, and one of another copy, are seen.
+    CustomerStore::CustomerRecord c;
+    c.custId = QStringLiteral("BEE-1");
+    c.name = QStringLiteral("Beeline");
+    QVERIFY_DB(CustomerStore(s).create(c, QDate(2026, 1, 15)));
+    QCOMPARE(s.lists().customers().size(), size_t(3));
+    QCOMPARE(reads, 1);
+    Fixtures::addCustomer(QStringLiteral("CAT-1"), QStringLiteral("Catalyst"));
+    QCOMPARE(s.lists().customers().size(), size_t(4));
+    QCOMPARE(reads, 2);
+    Database::setStatementHook(nullptr);
 }
 
 QTEST_MAIN(tst_Session)

@@ -142,8 +142,9 @@ bool writerHoldsLock(const QString &path)
 
 } // namespace
 
-DbError::DbError(Kind kind, QString message, int sqliteCode)
-    : m_kind(kind), m_message(std::move(message)), m_code(sqliteCode), m_utf8(m_message.toUtf8())
+DbError::DbError(Kind kind, QString message, int sqliteCode, QString statement)
+    : m_kind(kind), m_message(std::move(message)), m_code(sqliteCode),
+      m_statement(std::move(statement)), m_utf8(m_message.toUtf8())
 {
 }
 
@@ -213,6 +214,7 @@ int Query::indexOf(QStringView name) const
 int Query::columnIndex(QStringView name) const
 {
     const int i = indexOf(name);
+    Q_ASSERT_X(i >= 0, "Query::columnIndex", "a field the statement does not select");
     if (i < 0)
         throw DbError(DbError::Kind::Other,
                       QStringLiteral("The query has no field named %1.").arg(name));
@@ -569,7 +571,7 @@ void Database::fail(int rc, const QString &context) const
                       QStringLiteral("Another copy of Quorvo replaced the database file (it "
                                      "compacted it) while this action waited; nothing was "
                                      "changed. Try again."),
-                      extended);
+                      extended, context);
     }
     // A write needs a journal beside the file: in a folder that cannot be
     // written the engine only says it could not open one.
@@ -581,8 +583,7 @@ void Database::fail(int rc, const QString &context) const
         text = QStringLiteral("The database reported an error: %1.")
                    .arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
     }
-    Q_UNUSED(context);
-    throw DbError(kind, text, extended);
+    throw DbError(kind, text, extended, context);
 }
 
 sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)

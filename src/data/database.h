@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/dberror.h"
 #include "data/keys.h"
 #include "data/money.h"
 #include "data/quantity.h"
@@ -18,41 +19,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-// What went wrong in the data layer, in kinds the windows can act on.
-class DbError : public std::exception
-{
-public:
-    enum class Kind {
-        NoCurrentRecord, // a field read where the result has no row
-        FileNotFound,
-        WrongPassword,
-        NotADatabase, // not a database, or not one of ours
-        Busy,         // another copy of the program holds the file
-        ReadOnly,
-        DiskFull,
-        Constraint, // a key already exists, a text is too long ...
-        Io,
-        Corrupt,
-        Refused,   // a statement the connection's rules do not allow
-        Cancelled, // stopped by the user
-        TimedOut,  // stopped for running past its time limit
-        Other,
-    };
-
-    DbError(Kind kind, QString message, int sqliteCode = 0);
-
-    Kind kind() const { return m_kind; }
-    const QString &message() const { return m_message; }
-    int sqliteCode() const { return m_code; }
-    const char *what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    Kind m_kind;
-    QString m_message;
-    int m_code;
-    QByteArray m_utf8;
-};
 
 // A value bound to a statement parameter. Money goes in as its count of
 // ten-thousandths, a date as ISO text, a flag as 0 or 1.

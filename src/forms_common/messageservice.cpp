@@ -1,6 +1,6 @@
 #include "forms_common/messageservice.h"
 
-#include "data/database.h"
+#include "data/dberror.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -111,6 +111,9 @@ QString input(const QString &prompt)
 
 void showError(const QString &what, const DbError &error)
 {
+    // The user reads what happened and what to do; the log keeps the statement.
+    if (!error.statement().isEmpty())
+        qWarning("%s [%s]", qUtf8Printable(error.message()), qUtf8Printable(error.statement()));
     show(what + QLatin1Char(' ') + error.message(), MessageService::Icon::Critical);
 }
 

@@ -308,6 +308,9 @@ void tst_Database::duplicateKeyIsRefused()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbError::Kind::Constraint);
         QCOMPARE(e.message(), QStringLiteral("A record with this key already exists."));
+        // The statement that failed goes with the error, not into the message.
+        QVERIFY2(e.statement().startsWith(QLatin1String("INSERT INTO Inventory")),
+                 qPrintable(e.statement()));
     }
     QCOMPARE(m_fx->count(QStringLiteral("Inventory")), 1);
 }

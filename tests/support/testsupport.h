@@ -125,6 +125,7 @@ bool toolbarKeyVisible(QToolBar *bar, const QString &key);
         try {                                                                                      \
             expr;                                                                                  \
         } catch (const DbError &e) {                                                               \
-            QFAIL(qPrintable(QStringLiteral("data layer: ") + e.message()));                       \
+            QFAIL(qPrintable(QStringLiteral("data layer: ") + e.message() + QStringLiteral(" [") + \
+                             e.statement() + QLatin1Char(']')));                                   \
         }                                                                                          \
     } while (false)

@@ -425,3 +425,8 @@ void MDIIV::openWebPage(const QString &address)
     WaitCursor wait;
     QDesktopServices::openUrl(QUrl(address));
 }
+
+ReportCommands::InvoicePrinter MDIIV::invoicePrinter()
+{
+    return [this](InvoiceNumber number) { ReportCommands::printInvoice(m_report1, number); };
+}

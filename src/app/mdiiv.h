@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/reportcommands.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -40,7 +42,10 @@ public:
     {
         return static_cast<Window *>(showChild(
             QString::fromLatin1(Window::staticMetaObject.className()), [this]() -> QWidget * {
-                if constexpr (std::is_constructible_v<Window, Session &>)
+                if constexpr (std::is_constructible_v<Window, Session &,
+                                                      ReportCommands::InvoicePrinter>)
+                    return new Window(*m_session, invoicePrinter());
+                else if constexpr (std::is_constructible_v<Window, Session &>)
                     return new Window(*m_session);
                 else
                     return new Window;
@@ -54,6 +59,8 @@ public:
 
     // The report control `Report1` every printing command uses.
     ReportControl *report1() const { return m_report1; }
+    // The invoice window's Print, through Report1.
+    ReportCommands::InvoicePrinter invoicePrinter();
 
     // Refills the window list under "&Windows" (also done when the menu opens).
     void updateWindowList();

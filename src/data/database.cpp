@@ -255,6 +255,43 @@ QString Query::text(int column) const
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
 }
 
+SqlValue Query::value(int column) const
+{
+    requireRow(column);
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_NULL:
+        return SqlValue();
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+    }
+}
+
+QByteArray Query::blob(int column) const
+{
+    requireRow(column);
+    const void *bytes = sqlite3_column_blob(m_stmt, column);
+    return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_stmt, column));
+}
+
+QString Query::columnName(int column) const
+{
+    Q_ASSERT(column >= 0 && column < columnCount());
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Query::declaredType(int column) const
+{
+    Q_ASSERT(column >= 0 && column < columnCount());
+    const char *decl = sqlite3_column_decltype(m_stmt, column);
+    return decl ? QString::fromUtf8(decl).toUpper() : QString();
+}
+
 qint64 Query::integer(int column) const
 {
     requireRow(column);

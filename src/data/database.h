@@ -88,6 +88,16 @@ public:
     bool flag(QStringView name) const { return flag(columnIndex(name)); }
     QDate date(int column) const;
     QDate date(QStringView name) const { return date(columnIndex(name)); }
+    // The value as the file holds it: a whole number, a real, a text or
+    // null (a blob as text; blob() gives its bytes).
+    SqlValue value(int column) const;
+    QByteArray blob(int column) const;
+
+    // What the statement selects, readable before the first row.
+    QString columnName(int column) const;
+    // The field's declared type in upper case (CURRENCY, DATE ...); empty
+    // for an expression.
+    QString declaredType(int column) const;
 
 private:
     friend class Database;

@@ -21,93 +21,49 @@ DbError refusedTail()
                                   "one statement)"));
 }
 
-// A prepared statement that finalizes itself.
-class Statement
+// Checked before the statement is made: the pieces are pasted into longer
+// statements (paging, subqueries), where a second statement would otherwise
+// show up as some other error or not at all. Values are bound, so no value
+// of the user's can hold the ';'.
+Query reportQuery(Database &db, const QString &sql, const Params &params = {})
 {
-public:
-    Statement(Database &db, const QString &sql) : m_db(db)
-    {
-        // Checked before preparing: the pieces are pasted into longer
-        // statements (paging, subqueries), where a second statement would
-        // otherwise show up as some other error or not at all. Values are
-        // bound, so no value of the user's can hold the ';'.
-        if (sql.contains(u';'))
-            throw refusedTail();
-        const QByteArray utf8 = sql.toUtf8();
-        const char *tail = nullptr;
-        const int rc =
-            sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, &tail);
-        if (rc != SQLITE_OK)
-            db.fail(rc, sql);
-        if (tail && !QByteArrayView(tail).trimmed().isEmpty())
-            throw refusedTail();
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+    if (sql.contains(u';'))
+        throw refusedTail();
+    return db.query(sql, params);
+}
 
-    void bind(int slot, const Value &v)
-    {
-        int rc = SQLITE_OK;
-        if (const auto *n = std::get_if<qint64>(&v)) {
-            rc = sqlite3_bind_int64(m_stmt, slot, *n);
-        } else if (const auto *d = std::get_if<double>(&v)) {
-            rc = sqlite3_bind_double(m_stmt, slot, *d);
-        } else if (const auto *s = std::get_if<QString>(&v)) {
-            const QByteArray bytes = s->toUtf8();
-            rc = sqlite3_bind_text(m_stmt, slot, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-        } else {
-            rc = sqlite3_bind_null(m_stmt, slot);
-        }
-        if (rc != SQLITE_OK)
-            m_db.fail(rc, QString());
-    }
+std::vector<Column> columnsOf(const Query &q)
+{
+    std::vector<Column> out;
+    const int n = q.columnCount();
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back({q.columnName(i), q.declaredType(i)});
+    return out;
+}
 
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_db.fail(rc, QString());
-        return false;
-    }
+std::vector<Value> rowOf(const Query &q)
+{
+    const int n = q.columnCount();
+    std::vector<Value> row;
+    row.reserve(size_t(n));
+    for (int c = 0; c < n; ++c)
+        row.push_back(q.value(c).get());
+    return row;
+}
 
-    Value value(int column) const
-    {
-        switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_INTEGER:
-            return qint64(sqlite3_column_int64(m_stmt, column));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(m_stmt, column);
-        case SQLITE_NULL:
-            return std::monostate();
-        default: {
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-            return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-        }
-        }
-    }
-
-    std::vector<Column> columns() const
-    {
-        std::vector<Column> out;
-        const int n = sqlite3_column_count(m_stmt);
-        for (int i = 0; i < n; ++i) {
-            const char *decl = sqlite3_column_decltype(m_stmt, i);
-            out.push_back({QString::fromUtf8(sqlite3_column_name(m_stmt, i)),
-                           decl ? QString::fromUtf8(decl).toUpper() : QString()});
-        }
-        return out;
-    }
-
-    int columnCount() const { return sqlite3_column_count(m_stmt); }
-
-private:
-    Database &m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
+SqlValue toSql(const Value &v)
+{
+    return std::visit(
+        [](const auto &x) -> SqlValue {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return SqlValue();
+            else
+                return x;
+        },
+        v);
+}
 
 Value toValue(const SqlValue &v)
 {
@@ -303,12 +259,10 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         sql += orderClause(parts, false);
 
-        Statement st(db, sql);
-        for (size_t i = 0; i < filterParams.size(); ++i)
-            st.bind(int(i) + 1, toValue(filterParams[i]));
+        Query q = reportQuery(db, sql, filterParams);
         std::vector<Value> keys;
-        while (st.step())
-            keys.push_back(st.value(0));
+        while (q.next())
+            keys.push_back(q.value(0).get());
         return keys;
     } catch (const DbError &e) {
         rules.rethrow(e);
@@ -433,41 +387,41 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 {
     std::vector<Value> keys;
     const bool after = m_started;
-    Statement st(db, sql(after));
-    int slot = 1;
+    Params params;
     for (const Value &v : m_params)
-        st.bind(slot++, v);
+        params.push_back(toSql(v));
     if (after) {
         const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
             return std::holds_alternative<std::monostate>(v);
         });
         if (!anyNull) {
             for (const Value &v : m_last)
-                st.bind(slot++, v);
+                params.push_back(toSql(v));
         } else {
             for (size_t i = 0; i < m_last.size(); ++i) {
                 for (size_t j = 0; j < i; ++j)
-                    st.bind(slot++, m_last[j]);
+                    params.push_back(toSql(m_last[j]));
                 if (!std::holds_alternative<std::monostate>(m_last[i]))
-                    st.bind(slot++, m_last[i]);
+                    params.push_back(toSql(m_last[i]));
             }
             for (size_t i = 0; i < m_last.size(); ++i) {
                 if (std::holds_alternative<std::monostate>(m_last[i]))
                     break;
-                st.bind(slot++, m_last[i]);
+                params.push_back(toSql(m_last[i]));
             }
         }
     }
-    st.bind(slot, Value(qint64(limit)));
+    params.push_back(qint64(limit));
+    Query q = reportQuery(db, sql(after), params);
     m_started = true;
     const int n = int(m_terms.size());
     keys.reserve(size_t(limit));
-    while (st.step()) {
-        keys.push_back(st.value(m_keyColumn));
+    while (q.next()) {
+        keys.push_back(q.value(m_keyColumn).get());
         if (int(keys.size()) == limit) {
             m_last.clear();
             for (int c = 0; c < n; ++c)
-                m_last.push_back(st.value(c));
+                m_last.push_back(q.value(c).get());
         }
     }
     if (int(keys.size()) < limit)
@@ -487,19 +441,15 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
         const QString sql = QStringLiteral("SELECT ") + parts.select + QStringLiteral(" FROM ") +
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
                             QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
-        Statement st(db, sql);
-        for (size_t i = 0; i < keys.size(); ++i)
-            st.bind(int(i) + 1, keys[i]);
+        Params params;
+        params.reserve(keys.size());
+        for (const Value &k : keys)
+            params.push_back(toSql(k));
+        Query q = reportQuery(db, sql, params);
         RowSet out;
-        out.columns = st.columns();
-        const int n = st.columnCount();
-        while (st.step()) {
-            std::vector<Value> row;
-            row.reserve(n);
-            for (int c = 0; c < n; ++c)
-                row.push_back(st.value(c));
-            out.rows.push_back(std::move(row));
-        }
+        out.columns = columnsOf(q);
+        while (q.next())
+            out.rows.push_back(rowOf(q));
         return out;
     } catch (const DbError &e) {
         rules.rethrow(e);
@@ -511,16 +461,12 @@ RowSet fetchAll(Database &db, const QString &select, const QString &from,
 {
     ReadRules rules(db, keepGoing);
     try {
-        Statement st(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
+        Query q =
+            reportQuery(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
         RowSet out;
-        out.columns = st.columns();
-        const int n = st.columnCount();
-        while (st.step()) {
-            std::vector<Value> row;
-            for (int c = 0; c < n; ++c)
-                row.push_back(st.value(c));
-            out.rows.push_back(std::move(row));
-        }
+        out.columns = columnsOf(q);
+        while (q.next())
+            out.rows.push_back(rowOf(q));
         return out;
     } catch (const DbError &e) {
         rules.rethrow(e);

@@ -30,7 +30,8 @@ namespace {
 constexpr int CommentLimit = 150;
 } // namespace
 
-ARInvoice::ARInvoice(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
+ARInvoice::ARInvoice(Session &session, ReportCommands::InvoicePrinter print, QWidget *parent)
+    : QWidget(parent), m_session(session), m_print(std::move(print))
 {
     ui.setupUi(this);
     buildToolbar();
@@ -249,6 +250,19 @@ void ARInvoice::chkEdit_Click()
     }
 }
 
+void ARInvoice::PrintTypedInvoice()
+{
+    const auto typed =
+        ReportCommands::checkTypedInvoice(ui.txtPrintInv->text(), m_editor.shownNumber());
+    if (!typed.number) {
+        Messages::show(typed.refusal);
+        ui.txtPrintInv->setFocus();
+        return;
+    }
+    if (m_print)
+        m_print(*typed.number);
+}
+
 void ARInvoice::Toolbar1_ButtonClick(QAction *button)
 {
     const QString key = button->objectName();
@@ -259,7 +273,7 @@ void ARInvoice::Toolbar1_ButtonClick(QAction *button)
     else if (key == u"Clear")
         ClearInvoiceForm();
     else if (key == u"Print")
-        ReportCommands::printTypedInvoice(ui.txtPrintInv, m_editor.shownNumber());
+        PrintTypedInvoice();
 }
 
 void ARInvoice::ClearInvoiceForm()

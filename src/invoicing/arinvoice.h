@@ -1,6 +1,7 @@
 #pragma once
 
 #include "invoicing/invoiceeditor.h"
+#include "reports/reportcommands.h"
 #include "ui_arinvoice.h"
 
 #include <QWidget>
@@ -21,7 +22,9 @@ class ARInvoice : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ARInvoice(Session &session, QWidget *parent = nullptr);
+    // print: how the window's Print prints an invoice (none: Print only checks the box).
+    explicit ARInvoice(Session &session, ReportCommands::InvoicePrinter print = {},
+                       QWidget *parent = nullptr);
     ~ARInvoice() override;
 
     Ui::ARInvoice ui;
@@ -72,9 +75,11 @@ private:
     void showLines();
     void clearEntryRow();
     void showTotals();
+    void PrintTypedInvoice();
 
     Session &m_session;
     InvoiceEditor m_editor;
+    ReportCommands::InvoicePrinter m_print;
     TypeAhead *m_typeAhead = nullptr;
     // The terms row added for a loaded invoice's terms no longer in
     // InvTerms; -1 when none was added.

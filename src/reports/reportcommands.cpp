@@ -133,38 +133,20 @@ bool printInvoice(ReportControl *report1, InvoiceNumber number)
     return true;
 }
 
-void printTypedInvoice(QLineEdit *txtPrintInv, std::optional<InvoiceNumber> shownInvoice)
+TypedInvoice checkTypedInvoice(const QString &typed, std::optional<InvoiceNumber> shownInvoice)
 {
-    const QString typed = txtPrintInv->text();
-    if (typed.isEmpty()) {
-        Messages::show(QStringLiteral("Please enter a invoice number in the text box"));
-        txtPrintInv->setFocus();
-        return;
-    }
+    if (typed.isEmpty())
+        return {std::nullopt, QStringLiteral("Please enter a invoice number in the text box")};
     // Compared as numbers: "0042" names invoice 42 as much as "42" does.
     const auto number = InvoiceNumber::parse(typed);
     if (number && number == shownInvoice) {
-        Messages::show(QStringLiteral("That invoice number has not been created yet, please "
-                                      "select a different invoice number!"));
-        txtPrintInv->setFocus();
-        return;
+        return {std::nullopt, QStringLiteral("That invoice number has not been created yet, please "
+                                             "select a different invoice number!")};
     }
     // Anything else would run the report with the previous report's selection.
-    if (!number) {
-        Messages::show(invalidInvoiceNumberMessage());
-        txtPrintInv->setFocus();
-        return;
-    }
-    if (ReportControl *report1 = report1Of(txtPrintInv))
-        printInvoice(report1, *number);
-}
-
-ReportControl *report1Of(QWidget *window)
-{
-    QWidget *top = window ? window->window() : nullptr;
-    return top ? top->findChild<ReportControl *>(QStringLiteral("Report1"),
-                                                 Qt::FindDirectChildrenOnly)
-               : nullptr;
+    if (!number)
+        return {std::nullopt, invalidInvoiceNumberMessage()};
+    return {number, QString()};
 }
 
 } // namespace ReportCommands

@@ -4,10 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-class QLineEdit;
-class QWidget;
 class ReportControl;
 class Session;
 
@@ -53,14 +52,18 @@ QString invalidInvoiceNumberMessage();
 // invoice printed. True when the report was shown.
 bool printInvoice(ReportControl *report1, InvoiceNumber number);
 
-// The invoice window's Print: prints the invoice whose number is typed in
-// txtPrintInv, unless the box is empty, holds the number the window shows
-// (shownInvoice: not created yet, or the one being edited) or holds no
-// invoice number; each of those gets its message and the focus goes back
-// to the box.
-void printTypedInvoice(QLineEdit *txtPrintInv, std::optional<InvoiceNumber> shownInvoice);
+// What the invoice window's Print box holds: the invoice to print, or
+// (number empty) the message that says why there is none: the box is
+// empty, holds the number the window shows (shownInvoice: not created yet,
+// or the one being edited) or holds no invoice number.
+struct TypedInvoice
+{
+    std::optional<InvoiceNumber> number;
+    QString refusal;
+};
+TypedInvoice checkTypedInvoice(const QString &typed, std::optional<InvoiceNumber> shownInvoice);
 
-// The report control of the main window a window sits in; nullptr outside one.
-ReportControl *report1Of(QWidget *window);
+// Prints one invoice: the service the main window hands to the invoice window.
+using InvoicePrinter = std::function<void(InvoiceNumber)>;
 
 } // namespace ReportCommands

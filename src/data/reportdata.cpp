@@ -1,6 +1,7 @@
 #include "data/reportdata.h"
 
 #include "data/schema.h"
+#include "data/session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -241,6 +242,25 @@ Database openForReport(const QString &path, const QString &password)
                           .arg(QDir::toNativeSeparators(path)));
     }
     return Database::open(path, password);
+}
+
+Source::Source(Session *session, const QString &path, const QString &password)
+{
+    if (session && session->serves(path, password)) {
+        if (!QFileInfo::exists(path))
+            openForReport(path, password); // says the file is missing
+        m_session = session;
+        m_session->db();
+        return;
+    }
+    m_own = std::make_unique<Database>(openForReport(path, password));
+}
+
+Source::~Source() = default;
+
+Database &Source::db()
+{
+    return m_session ? m_session->db() : *m_own;
 }
 
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,

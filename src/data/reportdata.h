@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,8 @@
 // (KeyStream), each read a seek in an index that gives that order, so the
 // first page of a report over years of invoices needs no sort of them all;
 // the rows of those records are then read by key.
+class Session;
+
 namespace ReportData {
 
 // A value as the file holds it: nothing, a whole number (also money in
@@ -57,6 +60,27 @@ void setTimeLimit(qint64 ms);
 // Opens a report's database. Unlike Database::open, a missing file is an
 // error (a report never creates an empty file in place of the user's data).
 Database openForReport(const QString &path, const QString &password);
+
+// Where a report reads its rows: through the program's session when the
+// report reads the session's own file with its password, else through a
+// connection of its own, opened here. Every read asks db() again, so a
+// report left open across a compact reads the new file.
+class Source
+{
+public:
+    // session may be null (a report run without the program around it).
+    // Throws DbError when the file is missing or does not open.
+    Source(Session *session, const QString &path, const QString &password);
+    ~Source();
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    Database &db();
+
+private:
+    Session *m_session = nullptr;
+    std::unique_ptr<Database> m_own;
+};
 
 // The keys of the selected records, in report order. `filter` is the
 // selection formula's condition (empty: every record), ANDed with the

@@ -3,6 +3,8 @@
 #include "data/activelists.h"
 #include "data/programdir.h"
 
+#include <QFileInfo>
+
 Session::Session(QObject *parent)
     : Session(ProgramDir::databasePath(), DatabaseFile::password(), parent)
 {
@@ -14,6 +16,14 @@ Session::Session(QString path, QString password, QObject *parent)
 }
 
 Session::~Session() = default;
+
+bool Session::serves(const QString &path, const QString &password) const
+{
+    if (password != m_password)
+        return false;
+    const QString mine = QFileInfo(m_path).canonicalFilePath();
+    return !mine.isEmpty() && mine == QFileInfo(path).canonicalFilePath();
+}
 
 Database &Session::db()
 {

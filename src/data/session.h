@@ -24,6 +24,9 @@ public:
     ~Session() override;
 
     const QString &path() const { return m_path; }
+    // Whether this session's connection is the one to read that file with
+    // that password (the same file, however named).
+    bool serves(const QString &path, const QString &password) const;
 
     // The connection, opened at first need. A file replaced under its name
     // since (compacted or restored by another copy) is opened afresh.

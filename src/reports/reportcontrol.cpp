@@ -61,6 +61,7 @@ bool ReportControl::run()
     request.reportFile = m_reportFileName;
     request.dataFile = DataFiles(0);
     request.password = passwordOf(m_connect);
+    request.session = m_session;
     request.formula = m_selectionFormula;
     request.title = m_windowTitle;
     if (m_today.isValid())

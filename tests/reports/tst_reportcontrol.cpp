@@ -3,6 +3,7 @@
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "data/reportdata.h"
+#include "data/session.h"
 #include "forms_common/longwork.h"
 #include "reportfixture.h"
 #include "reports/engine/reportdocument.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void missingDatabaseIsNotCreated();
     void passwordComesFromConnect_data();
     void passwordComesFromConnect();
+    void reportReadsThroughTheProgramSession();
     void previewOpensTitledAndMaximized();
     void previewPagesAndZoom();
     void previewExportsPdf();
@@ -270,6 +272,31 @@ void tst_ReportControl::passwordComesFromConnect()
     if (!opens)
         QVERIFY2(m_fx->messages().last().contains(QStringLiteral("password")),
                  qPrintable(m_fx->messages().last()));
+}
+
+void tst_ReportControl::reportReadsThroughTheProgramSession()
+{
+    Session &session = m_fx->session();
+    session.db();
+    int opens = 0;
+    Database::setStatementHook([&](const QString &sql) {
+        if (sql.contains(QLatin1String("application_id")))
+            ++opens;
+    });
+    ReportControl control(&session);
+    setUp(control, QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    const bool shown = control.run();
+    const int sessionOpens = opens;
+    // A report given another password still has it checked by a connection of its own.
+    control.setConnect(QStringLiteral(";PWD=wrong;"));
+    const bool wrongShown = control.run();
+    Database::setStatementHook(nullptr);
+    QVERIFY(shown);
+    QCOMPARE(sessionOpens, 0);
+    QVERIFY(m_shown.front()->pageCount() > 0);
+    QVERIFY(!wrongShown);
+    QVERIFY2(m_fx->messages().last().contains(QStringLiteral("password")),
+             qPrintable(m_fx->messages().last()));
 }
 
 void tst_ReportControl::previewOpensTitledAndMaximized()

@@ -134,9 +134,9 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
 
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
     try {
-        doc->m_db = std::make_unique<Database>(
-            ReportData::openForReport(request.dataFile, request.password));
-        Database &db = *doc->m_db;
+        doc->m_source = std::make_unique<ReportData::Source>(request.session, request.dataFile,
+                                                             request.password);
+        Database &db = doc->m_source->db();
         const Definition &d = doc->m_def;
         const ReportData::QueryParts &q = d.query;
         doc->m_stream =
@@ -204,7 +204,7 @@ bool ReportDocument::takeKeys(size_t limit)
 {
     if (!m_stream || m_stream->atEnd())
         return false;
-    std::vector<Value> more = m_stream->next(*m_db, int(limit), m_request.keepGoing);
+    std::vector<Value> more = m_stream->next(m_source->db(), int(limit), m_request.keepGoing);
     if (more.empty())
         return false;
     m_keys.insert(m_keys.end(), std::make_move_iterator(more.begin()),
@@ -216,7 +216,7 @@ void ReportDocument::loadChunk(size_t first, size_t count)
 {
     const std::vector<Value> keys(m_keys.begin() + qsizetype(first),
                                   m_keys.begin() + qsizetype(first + count));
-    appendRows(ReportData::fetchRows(*m_db, m_def.query, keys, m_request.keepGoing));
+    appendRows(ReportData::fetchRows(m_source->db(), m_def.query, keys, m_request.keepGoing));
     m_chunkFirst = first;
     m_chunkKeys = count;
 }

@@ -17,6 +17,8 @@
 // few pages asked for are kept; an earlier one is laid out again from the
 // nearest saved point of the layout, so memory stays flat however long the
 // report is.
+class Session;
+
 namespace Report {
 
 class TextFitter;
@@ -28,6 +30,8 @@ struct Request
     QString password;
     QString formula;
     QString title;
+    // The program's session, read through when the report reads its file.
+    Session *session = nullptr;
     QDate today = QDate::currentDate(); // aging and the printed date run from here
     // Read the whole selection when the report runs, for a caller that
     // changes the selected records right after (marking them printed);
@@ -125,7 +129,7 @@ private:
 
     // The one connection the report reads through, the selection's keys
     // taken so far and the rows of the records being laid out.
-    std::unique_ptr<Database> m_db;
+    std::unique_ptr<ReportData::Source> m_source;
     std::unique_ptr<ReportData::KeyStream> m_stream;
     std::vector<ReportData::Value> m_keys;
     size_t m_pageKeys = 50;  // about a page's worth of records

@@ -61,4 +61,18 @@ bool update(const QStringList &values)
     return db.updateRecord(Table, positionalFields(values), FirstRecord) > 0;
 }
 
+QString logo()
+{
+    Database db = Database::open();
+    Query q = db.query(QStringLiteral("SELECT Logo FROM COMPANY ORDER BY rowid LIMIT 1"));
+    return q.next() ? q.text(0) : QString();
+}
+
+bool setLogo(const QString &pngBase64)
+{
+    Database db = Database::open();
+    return db.execute(QStringLiteral("UPDATE COMPANY SET Logo=? WHERE ") + FirstRecord,
+                      {pngBase64.isEmpty() ? SqlValue() : SqlValue(pngBase64)}) > 0;
+}
+
 } // namespace CompanyStore

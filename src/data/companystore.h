@@ -26,4 +26,9 @@ AddResult add(const QStringList &fields, QDate postDate);
 // Overwrites the nine fields of the first record; false when there is none.
 bool update(const QStringList &fields);
 
+// The logo printed on invoices and statements: a PNG, base64; empty for none.
+QString logo();
+// Stores (empty: removes) the logo in the first record; false when there is none.
+bool setLogo(const QString &pngBase64);
+
 } // namespace CompanyStore

@@ -194,7 +194,7 @@ private:
     // What the file's first 100 bytes say: a database (or one marked as
     // ours), so a refusal means damage rather than a file never ours.
     bool looksLikeOurs() const;
-    // Brings an older file's indexes up to date.
+    // Brings an older file's indexes and columns up to date.
     void upgrade();
 
     sqlite3 *m_db = nullptr;

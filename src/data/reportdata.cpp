@@ -104,6 +104,28 @@ public:
 
     int columnCount() const { return sqlite3_column_count(m_stmt); }
 
+    // Binds the positional values in order and each @name from `named`; a
+    // name the report does not supply is an error, not a silent NULL.
+    void bindAll(const std::vector<Value> &positional, const NamedValues &named)
+    {
+        const int n = sqlite3_bind_parameter_count(m_stmt);
+        size_t next = 0;
+        for (int slot = 1; slot <= n; ++slot) {
+            const char *name = sqlite3_bind_parameter_name(m_stmt, slot);
+            if (name && name[0] == '@') {
+                const QString key = QString::fromUtf8(name + 1);
+                const auto it = named.find(key);
+                if (it == named.end())
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("The report needs a value for @%1.").arg(key));
+                bind(slot, *it);
+            } else {
+                bind(slot, next < positional.size() ? positional[next] : Value());
+                ++next;
+            }
+        }
+    }
+
 private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
@@ -288,7 +310,8 @@ Database openForReport(const QString &path, const QString &password)
 }
 
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams, const KeepGoing &keepGoing)
+                              const Params &filterParams, const KeepGoing &keepGoing,
+                              const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -304,8 +327,10 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
         sql += orderClause(parts, false);
 
         Statement st(db, sql);
-        for (size_t i = 0; i < filterParams.size(); ++i)
-            st.bind(int(i) + 1, toValue(filterParams[i]));
+        std::vector<Value> positional;
+        for (const SqlValue &v : filterParams)
+            positional.push_back(toValue(v));
+        st.bindAll(positional, named);
         std::vector<Value> keys;
         while (st.step())
             keys.push_back(st.value(0));
@@ -315,9 +340,10 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     }
 }
 
-KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams)
+KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams,
+                     const NamedValues &named)
     : m_parts(parts), m_condition(selectionCondition(parts, filter)), m_filter(filter),
-      m_filterParams(filterParams)
+      m_filterParams(filterParams), m_named(named)
 {
     for (const SqlValue &v : filterParams)
         m_params.push_back(toValue(v));
@@ -411,7 +437,7 @@ std::vector<Value> KeyStream::next(Database &db, int limit, const KeepGoing &kee
         return keys;
     if (!m_keyset) {
         if (!m_started) {
-            m_all = selectKeys(db, m_parts, m_filter, m_filterParams, keepGoing);
+            m_all = selectKeys(db, m_parts, m_filter, m_filterParams, keepGoing, m_named);
             m_started = true;
         }
         const size_t n = std::min(size_t(limit), m_all.size() - m_allPos);
@@ -434,31 +460,31 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
     std::vector<Value> keys;
     const bool after = m_started;
     Statement st(db, sql(after));
-    int slot = 1;
-    for (const Value &v : m_params)
-        st.bind(slot++, v);
+    // In the order the statement's marks stand; @names are bound by name.
+    std::vector<Value> values = m_params;
     if (after) {
         const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
             return std::holds_alternative<std::monostate>(v);
         });
         if (!anyNull) {
             for (const Value &v : m_last)
-                st.bind(slot++, v);
+                values.push_back(v);
         } else {
             for (size_t i = 0; i < m_last.size(); ++i) {
                 for (size_t j = 0; j < i; ++j)
-                    st.bind(slot++, m_last[j]);
+                    values.push_back(m_last[j]);
                 if (!std::holds_alternative<std::monostate>(m_last[i]))
-                    st.bind(slot++, m_last[i]);
+                    values.push_back(m_last[i]);
             }
             for (size_t i = 0; i < m_last.size(); ++i) {
                 if (std::holds_alternative<std::monostate>(m_last[i]))
                     break;
-                st.bind(slot++, m_last[i]);
+                values.push_back(m_last[i]);
             }
         }
     }
-    st.bind(slot, Value(qint64(limit)));
+    values.push_back(Value(qint64(limit)));
+    st.bindAll(values, m_named);
     m_started = true;
     const int n = int(m_terms.size());
     keys.reserve(size_t(limit));
@@ -476,7 +502,7 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 }
 
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
-                 const KeepGoing &keepGoing)
+                 const KeepGoing &keepGoing, const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -488,8 +514,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
                             QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
         Statement st(db, sql);
-        for (size_t i = 0; i < keys.size(); ++i)
-            st.bind(int(i) + 1, keys[i]);
+        st.bindAll(keys, named);
         RowSet out;
         out.columns = st.columns();
         const int n = st.columnCount();
@@ -506,12 +531,55 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
     }
 }
 
+RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
+                    const QString &filter, const Params &filterParams, const KeepGoing &keepGoing,
+                    const NamedValues &named)
+{
+    ReadRules rules(db, keepGoing);
+    try {
+        QStringList conditions;
+        if (!parts.where.trimmed().isEmpty())
+            conditions << u'(' + parts.where + u')';
+        if (!filter.trimmed().isEmpty())
+            conditions << u'(' + filter + u')';
+        QString selection = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
+                            (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
+        if (!conditions.isEmpty())
+            selection += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        QString sql = QStringLiteral("SELECT ") + summary.select + QStringLiteral(" FROM ") +
+                      summary.from + QStringLiteral(" WHERE ") + summary.key +
+                      QStringLiteral(" IN (") + selection + u')';
+        if (!summary.groupBy.trimmed().isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + summary.groupBy;
+        if (!summary.orderBy.trimmed().isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + summary.orderBy;
+        Statement st(db, sql);
+        std::vector<Value> positional;
+        for (const SqlValue &v : filterParams)
+            positional.push_back(toValue(v));
+        st.bindAll(positional, named);
+        RowSet out;
+        out.columns = st.columns();
+        const int n = st.columnCount();
+        while (st.step()) {
+            std::vector<Value> row;
+            for (int c = 0; c < n; ++c)
+                row.push_back(st.value(c));
+            out.rows.push_back(std::move(row));
+        }
+        return out;
+    } catch (const DbError &e) {
+        rules.rethrow(e);
+    }
+}
+
 RowSet fetchAll(Database &db, const QString &select, const QString &from,
-                const KeepGoing &keepGoing)
+                const KeepGoing &keepGoing, const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
         Statement st(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
+        st.bindAll({}, named);
         RowSet out;
         out.columns = st.columns();
         const int n = st.columnCount();

@@ -32,6 +32,14 @@ private:
     QHash<QString, QFontMetricsF> m_metrics;
 };
 
+// The height in points a text needs when wrapped into `width` points
+// (at word boundaries, or anywhere in a word too long for the line), as
+// paintPage draws it; 0 without a GUI application to measure with.
+qreal wrappedHeight(const QString &text, const Font &font, qreal width);
+
+// The width in points of a text on one line; 0 without a GUI application.
+qreal textWidth(const QString &text, const Font &font);
+
 // Told the number of pages done after each page; returns false to stop.
 using PageProgress = std::function<bool(int pagesDone)>;
 

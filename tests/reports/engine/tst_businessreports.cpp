@@ -104,6 +104,7 @@ private Q_SLOTS:
     void csvFields();
     void agingCsvTotalsMatchThePages();
     void threePageInvoiceIsNumbered();
+    void longInvoiceNumberedWhenLaidOutAgain();
     void partPaidInvoiceShowsBalanceAndDueDate();
     void longFieldsPrintWhole();
     void emptyTexts_data();
@@ -636,6 +637,50 @@ void tst_BusinessReports::threePageInvoiceIsNumbered()
     auto fresh = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=2000"));
     QVERIFY(fresh);
     QCOMPARE(fresh->page(0)->texts(QStringLiteral("pageOf")), QStringList{"Page 1 of 3"});
+}
+
+// An invoice with more pages than the preview keeps laid out: none of its
+// pages is let go before its page count is known, and a page laid out again
+// after it was let go shows the same numbers.
+void tst_BusinessReports::longInvoiceNumberedWhenLaidOutAgain()
+{
+    addInvoice(2000, QStringLiteral("ALY-1"), QStringLiteral("2024-06-29"), QStringLiteral("500"));
+    {
+        Database db = m_fx->db();
+        Transaction tx(db);
+        for (int i = 1; i <= 500; ++i)
+            exec(db,
+                 QStringLiteral("INSERT INTO ARINVDETAIL (CustInv, ItemNo, Descp, Qty, Price, "
+                                "subTotal, Taxed) VALUES (2000, 'WID-100 ', ?, 1, 1, 1, 0)"),
+                 {QStringLiteral("Line %1").arg(i)});
+        tx.commit();
+    }
+    const auto expected = [](int page, int longPages) {
+        // Five one-page invoices come before the long one.
+        return page < 5 ? QStringLiteral("Page 1 of 1")
+                        : QStringLiteral("Page %1 of %2").arg(page - 4).arg(longPages);
+    };
+
+    // Its first page asked for first: the count is there already.
+    auto forward = run(QStringLiteral("invoice.rpt"), QStringLiteral("{ARINVOICE.Printed}= No"));
+    QVERIFY(forward);
+    const Report::Page *first = forward->page(5);
+    QVERIFY(first);
+    const QString firstText = first->texts(QStringLiteral("pageOf")).value(0);
+    const int pages = forward->pageCount();
+    const int longPages = pages - 5;
+    QVERIFY2(longPages > ReportDocument::KeptPages + 2, qPrintable(QString::number(longPages)));
+    QCOMPARE(firstText, expected(5, longPages));
+
+    // Backwards from the end: the early pages were let go and are laid out again.
+    for (int i = pages - 1; i >= 0; --i) {
+        const Report::Page *page = forward->page(i);
+        QVERIFY(page);
+        QCOMPARE(page->texts(QStringLiteral("pageOf")), QStringList{expected(i, longPages)});
+        QCOMPARE(page->texts(QStringLiteral("continued")).value(0),
+                 i > 5 ? QStringLiteral("(continued)") : QString());
+    }
+    QCOMPARE(column(*forward, QStringLiteral("lineDescp")).size(), 500 + 6);
 }
 
 void tst_BusinessReports::partPaidInvoiceShowsBalanceAndDueDate()

@@ -59,8 +59,8 @@ struct Item
     // Wraps, and the band grows so the whole text shows; items below it
     // in the band move down with it.
     bool grow = false;
-    // A text too wide for its box is printed smaller (down to 5 points)
-    // rather than cut.
+    // Read from older definitions; every one-line text is now printed
+    // smaller (down to 5 points) rather than cut when too wide.
     bool fit = false;
     bool blankIfZero = false;
     qreal lineWidth = 0.5;

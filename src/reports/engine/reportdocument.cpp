@@ -49,6 +49,9 @@ bool sameValue(const Value &a, const Value &b)
     return a == b;
 }
 
+// The smallest a text is printed to fit its place.
+constexpr qreal MinFontSize = 5;
+
 // Stand-ins for a document's page number and page count until its last
 // page is known.
 constexpr QChar DocPageMark(0xE000);
@@ -1133,13 +1136,19 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         }
         default:
             p.text = itemText(item, c, row);
-            if (item.fit) {
-                const qreal width = textWidth(p.text, p.font);
-                if (width > p.rect.width() - 1)
-                    p.font.size = std::max(5.0, p.font.size * (p.rect.width() - 1) / width);
-            }
-            if (!p.wrap)
+            if (!p.wrap && !p.text.isEmpty()) {
+                // A text wider than its place prints smaller, down to
+                // MinFontSize, rather than lose its end (a name, an amount);
+                // only one too wide even then ends in "...".
+                for (int tries = 0; tries < 3 && p.font.size > MinFontSize; ++tries) {
+                    const qreal width = m_fitter->width(p.text, p.font);
+                    if (width <= p.rect.width())
+                        break;
+                    p.font.size =
+                        std::max(MinFontSize, p.font.size * (p.rect.width() - 0.5) / width);
+                }
                 p.elided = m_fitter->elided(p.text, p.font, p.rect.width());
+            }
             break;
         }
         m_current.items.push_back(std::move(p));

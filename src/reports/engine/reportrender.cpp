@@ -67,19 +67,32 @@ TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
     m_device.setDotsPerMeterY(dpm);
 }
 
-QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+const QFontMetricsF &TextFitter::metrics(const Font &font)
 {
-    if (text.isEmpty())
-        return QString();
     const QString key = fontKey(font);
     auto it = m_metrics.find(key);
     if (it == m_metrics.end())
         it = m_metrics.insert(key, QFontMetricsF(qfont(font, &m_device), &m_device));
+    return *it;
+}
+
+QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+{
+    if (text.isEmpty())
+        return QString();
+    const QFontMetricsF &fm = metrics(font);
     const qreal px = width * MeasureDpi / 72.0;
     // Most texts are far shorter than their place: no need to shape them.
-    if (qreal(text.size()) * it->maxWidth() <= px || it->horizontalAdvance(text) <= px)
+    if (qreal(text.size()) * fm.maxWidth() <= px || fm.horizontalAdvance(text) <= px)
         return QString();
-    return it->elidedText(text, Qt::ElideRight, px);
+    return fm.elidedText(text, Qt::ElideRight, px);
+}
+
+qreal TextFitter::width(const QString &text, const Font &font)
+{
+    if (text.isEmpty())
+        return 0;
+    return metrics(font).horizontalAdvance(text) * 72.0 / MeasureDpi;
 }
 
 qreal wrappedHeight(const QString &text, const Font &f, qreal width)

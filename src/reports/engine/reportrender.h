@@ -26,8 +26,12 @@ public:
     TextFitter();
     // The text cut to end in "..." within `width` points; empty when it fits.
     QString elided(const QString &text, const Font &font, qreal width);
+    // The width of the text on one line, in points.
+    qreal width(const QString &text, const Font &font);
 
 private:
+    const QFontMetricsF &metrics(const Font &font);
+
     QImage m_device;
     QHash<QString, QFontMetricsF> m_metrics;
 };

@@ -106,7 +106,11 @@ private Q_SLOTS:
     void threePageInvoiceIsNumbered();
     void longInvoiceNumberedWhenLaidOutAgain();
     void partPaidInvoiceShowsBalanceAndDueDate();
+    void invoiceDueLine_data();
+    void invoiceDueLine();
     void longFieldsPrintWhole();
+    void noFieldIsCut_data();
+    void noFieldIsCut();
     void emptyTexts_data();
     void emptyTexts();
     void mailGoesToTheCustomersAddress();
@@ -696,6 +700,57 @@ void tst_BusinessReports::partPaidInvoiceShowsBalanceAndDueDate()
     QCOMPARE(page->texts(QStringLiteral("dueLine")), QStringList{"Due 07/20/24"});
 }
 
+void tst_BusinessReports::invoiceDueLine_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("balance");
+    QTest::addColumn<QString>("dueLine");
+    QTest::newRow("open") << "100"
+                          << "0"
+                          << "100.00"
+                          << "Due 07/29/24";
+    QTest::newRow("a cent left") << "100"
+                                 << "99.99"
+                                 << "0.01"
+                                 << "Due 07/29/24";
+    QTest::newRow("paid in full") << "100"
+                                  << "100"
+                                  << "0.00"
+                                  << "No payment is due.";
+    QTest::newRow("overpaid") << "100"
+                              << "120"
+                              << "-20.00"
+                              << "No payment is due.";
+    QTest::newRow("credit") << "-100"
+                            << "0"
+                            << "-100.00"
+                            << "No payment is due.";
+}
+
+// A due date is printed only when something is due.
+void tst_BusinessReports::invoiceDueLine()
+{
+    QFETCH(QString, total);
+    QFETCH(QString, paid);
+    QFETCH(QString, balance);
+    QFETCH(QString, dueLine);
+    addInvoice(2000, QStringLiteral("ALY-1"), QStringLiteral("2024-06-29"), total);
+    addLine(2000, QStringLiteral("WID-100 "), QStringLiteral("One"), total, 0);
+    addLine(2000, QStringLiteral("WID-100 "), QStringLiteral("Two"), QStringLiteral("0"), 0);
+    {
+        Database db = m_fx->db();
+        exec(db,
+             QStringLiteral("INSERT INTO AmountPaid (CustInv, CustID, AmtPaid, PayDate) "
+                            "VALUES (2000, 'ALY-1', ?, '2024-06-30')"),
+             {*Money::parse(paid)});
+    }
+    auto doc = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=2000"));
+    QVERIFY(doc);
+    QCOMPARE(doc->page(0)->texts(QStringLiteral("balanceDue")), QStringList{balance});
+    QCOMPARE(doc->page(0)->texts(QStringLiteral("dueLine")), QStringList{dueLine});
+}
+
 void tst_BusinessReports::longFieldsPrintWhole()
 {
     const QString item = QStringLiteral("WWWWWWWWWWWWWWW "); // 15 + the stored blank
@@ -725,6 +780,80 @@ void tst_BusinessReports::longFieldsPrintWhole()
     QCOMPARE(page->texts(QStringLiteral("lineItemNo")).value(1), item);
     QCOMPARE(page->texts(QStringLiteral("Terms"), QStringLiteral("group:invoice:header")),
              QStringList{QString(30, u'T')});
+}
+
+void tst_BusinessReports::noFieldIsCut_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("formula");
+    QTest::newRow("aging") << "ar.rpt"
+                           << "{ARINVOICE.Paid} = No";
+    QTest::newRow("customer list") << "custlist.rpt"
+                                   << "";
+    QTest::newRow("payment history") << "Customer History.rpt"
+                                     << "";
+    QTest::newRow("statements") << "Customer Statement.rpt"
+                                << "{ARInvoice.Paid} = No";
+    QTest::newRow("inventory") << "invlist.rpt"
+                               << "";
+    QTest::newRow("labels") << "maillist.rpt"
+                            << "";
+    QTest::newRow("invoices") << "invoice.rpt"
+                              << "{ARINVOICE.Printed}= No";
+    QTest::newRow("sales") << "Sales Report.rpt"
+                           << "";
+    QTest::newRow("sales tax") << "Sales Tax.rpt"
+                               << "";
+}
+
+// Every field at its full stored length, in capitals, prints whole:
+// wrapped, or smaller, but never cut to "...".
+void tst_BusinessReports::noFieldIsCut()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, formula);
+    // Capitals, the widest text a name or number usually has.
+    const auto caps = [](int length) {
+        QString out;
+        for (int i = 0; i < length; ++i)
+            out += QChar(u'A' + i % 26);
+        return out;
+    };
+    {
+        Database db = m_fx->db();
+        Fixtures::addCustomer(caps(15), caps(30),
+                              {{QStringLiteral("CustAdd"), caps(30)},
+                               {QStringLiteral("CustCity"), caps(20)},
+                               {QStringLiteral("CustState"), caps(2)},
+                               {QStringLiteral("CustZip"), QString(10, u'9')},
+                               {QStringLiteral("CustPhone"), QString(15, u'9')},
+                               {QStringLiteral("CustFax"), QString(15, u'9')},
+                               {QStringLiteral("CustEmail"), caps(50)},
+                               {QStringLiteral("Resale"), caps(25)},
+                               {QStringLiteral("CreditLimit"), QStringLiteral("99999999.99")}});
+        db.insertRecord(QStringLiteral("Inventory"),
+                        {{QStringLiteral("ItemNo"), caps(15)},
+                         {QStringLiteral("ItemDescp"), caps(65)},
+                         {QStringLiteral("ItemPrice1"), QStringLiteral("99999999.99")},
+                         {QStringLiteral("ItemType"), caps(30)}});
+        addInvoice(2000, caps(15), QStringLiteral("2024-06-29"), QStringLiteral("99999999.99"),
+                   {{QStringLiteral("CustPO"), caps(20)},
+                    {QStringLiteral("Terms"), caps(30)},
+                    {QStringLiteral("Comm"), caps(150)}});
+        addLine(2000, caps(15) + u' ', caps(65), QStringLiteral("99999999.99"), 1);
+    }
+    auto doc = run(file, formula);
+    QVERIFY(doc);
+    QStringList cut;
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        for (const Report::PageItem &item : doc->page(i)->items) {
+            if (!item.elided.isEmpty())
+                cut << QStringLiteral("page %1, %2 (%3): %4")
+                           .arg(i + 1)
+                           .arg(item.name, item.band, item.text);
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 // ----------------------------------------------------------- empty cases
@@ -912,6 +1041,21 @@ void tst_BusinessReports::edgeDataPdfs()
         auto doc = run(QString::fromLatin1(r.file), QString::fromLatin1(r.formula), options);
         QVERIFY(doc);
         const QString path = dir + u'/' + QString::fromLatin1(r.out) + QStringLiteral(".pdf");
+        Report::exportPdf(*doc, path);
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    // And every report of a file with nothing in it.
+    {
+        Database db = m_fx->db();
+        for (const char *table :
+             {"AmountPaid", "ARINVDETAIL", "ARINVOICE", "Customer", "Inventory"})
+            exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+    for (const auto &r : reports) {
+        auto doc = run(QString::fromLatin1(r.file), QString::fromLatin1(r.formula));
+        QVERIFY(doc);
+        const QString path = dir + u'/' + QString::fromLatin1(r.out) + QStringLiteral("-empty.pdf");
         Report::exportPdf(*doc, path);
         QVERIFY(QFileInfo(path).size() > 0);
     }

@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "forms_common/formutils.h"
+#include "forms_common/helppage.h"
 #include "forms_common/messageservice.h"
 
 #include <QFormLayout>
@@ -29,13 +30,13 @@ AgingAsOfWindow::AgingAsOfWindow(ReportControl *report1, QWidget *parent, QDate 
     m_day->setObjectName(QStringLiteral("txtAsOfDate"));
     m_day->setPlaceholderText(QStringLiteral("mm/dd/yy"));
     m_day->setMaximumWidth(110);
-    form->addRow(QStringLiteral("As of"), m_day);
+    form->addRow(QStringLiteral("&As of"), m_day);
 
     auto *basis = new QHBoxLayout;
-    m_byInvoice = new QRadioButton(QStringLiteral("Invoice date"), this);
+    m_byInvoice = new QRadioButton(QStringLiteral("&Invoice date"), this);
     m_byInvoice->setObjectName(QStringLiteral("optInvDate"));
     m_byInvoice->setChecked(true);
-    m_byDue = new QRadioButton(QStringLiteral("Due date"), this);
+    m_byDue = new QRadioButton(QStringLiteral("D&ue date"), this);
     m_byDue->setObjectName(QStringLiteral("optDueDate"));
     basis->addWidget(m_byInvoice);
     basis->addWidget(m_byDue);
@@ -48,6 +49,7 @@ AgingAsOfWindow::AgingAsOfWindow(ReportControl *report1, QWidget *parent, QDate 
         m_edges[i] = new QLineEdit(QString::number(defaults[i]), this);
         m_edges[i]->setObjectName(QStringLiteral("txtDays%1").arg(i + 1));
         m_edges[i]->setMaximumWidth(50);
+        m_edges[i]->setAccessibleName(QStringLiteral("Column %1 up to days").arg(i + 1));
         edges->addWidget(m_edges[i]);
     }
     edges->addWidget(new QLabel(QStringLiteral("days"), this));
@@ -57,10 +59,10 @@ AgingAsOfWindow::AgingAsOfWindow(ReportControl *report1, QWidget *parent, QDate 
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *aging = new QPushButton(QStringLiteral("Aging Report"), this);
+    auto *aging = new QPushButton(QStringLiteral("A&ging Report"), this);
     aging->setObjectName(QStringLiteral("cmdAging"));
     aging->setDefault(true);
-    auto *statements = new QPushButton(QStringLiteral("Statements"), this);
+    auto *statements = new QPushButton(QStringLiteral("&Statements"), this);
     statements->setObjectName(QStringLiteral("cmdStatements"));
     buttons->addWidget(aging);
     buttons->addWidget(statements);
@@ -70,6 +72,7 @@ AgingAsOfWindow::AgingAsOfWindow(ReportControl *report1, QWidget *parent, QDate 
 
     applyStandardWindow(this, false);
     setWindowTitle(QStringLiteral("Aging As Of"));
+    setHelpPage(this, QStringLiteral("agingasof.html"));
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 }
 

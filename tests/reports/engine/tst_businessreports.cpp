@@ -105,6 +105,7 @@ private Q_SLOTS:
     void agingCsvTotalsMatchThePages();
     void threePageInvoiceIsNumbered();
     void longInvoiceNumberedWhenLaidOutAgain();
+    void longStatementIsNumbered();
     void partPaidInvoiceShowsBalanceAndDueDate();
     void invoiceDueLine_data();
     void invoiceDueLine();
@@ -687,6 +688,39 @@ void tst_BusinessReports::longInvoiceNumberedWhenLaidOutAgain()
     QCOMPARE(column(*forward, QStringLiteral("lineDescp")).size(), 500 + 6);
 }
 
+// A statement numbers its own pages, apart from the next customer's.
+void tst_BusinessReports::longStatementIsNumbered()
+{
+    {
+        Database db = m_fx->db();
+        Transaction tx(db);
+        for (int i = 0; i < 80; ++i)
+            exec(db,
+                 QStringLiteral("INSERT INTO ARINVOICE (CustInv, CustID, InvDate, Terms, Total, "
+                                "Paid) VALUES (?, 'BOS-3', '2024-06-01', 'Net 30', ?, 0)"),
+                 {3000 + i, Money::fromUnits(10)});
+        tx.commit();
+    }
+    auto doc =
+        run(QStringLiteral("Customer Statement.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
+    QVERIFY(doc);
+    QStringList pages, continued, customers;
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        pages << doc->page(i)->texts(QStringLiteral("pageOf")).value(0);
+        continued << doc->page(i)->texts(QStringLiteral("continued")).value(0);
+    }
+    // ALY-1 on one page, BOS-3 on more, then OBR-2 on one.
+    QCOMPARE(pages.value(0), QStringLiteral("Page 1 of 1"));
+    const int bosPages = int(pages.size()) - 1 - 1;
+    QVERIFY(bosPages >= 2);
+    for (int i = 0; i < bosPages; ++i) {
+        QCOMPARE(pages.value(1 + i), QStringLiteral("Page %1 of %2").arg(i + 1).arg(bosPages));
+        QCOMPARE(continued.value(1 + i), i > 0 ? QStringLiteral("(continued)") : QString());
+    }
+    QCOMPARE(pages.mid(1 + bosPages), QStringList{"Page 1 of 1"});
+    QCOMPARE(continued.mid(1 + bosPages), QStringList{""});
+}
+
 void tst_BusinessReports::partPaidInvoiceShowsBalanceAndDueDate()
 {
     // 1001: 66.63 of 06/20/24, Net 30, 20.00 paid.
@@ -1011,6 +1045,15 @@ void tst_BusinessReports::edgeDataPdfs()
                     QStringLiteral("1"), true);
         addInvoice(2001, QStringLiteral("LONGNAMECUST-15"), QStringLiteral("2024-06-29"),
                    QStringLiteral("-100"));
+        // Enough open invoices that the statement and the aging run onto more pages.
+        Transaction tx(db);
+        for (int i = 0; i < 60; ++i)
+            exec(db,
+                 QStringLiteral("INSERT INTO ARINVOICE (CustInv, CustID, InvDate, Terms, Total, "
+                                "Paid) VALUES (?, 'LONGNAMECUST-15', ?, 'Net 30', ?, 0)"),
+                 {3000 + i, QDate(2024, 2, 1).addDays(2 * i).toString(Qt::ISODate),
+                  Money::fromCents(1250)});
+        tx.commit();
     }
     QImage logo(300, 120, QImage::Format_RGB32);
     logo.fill(QColor(30, 90, 160));

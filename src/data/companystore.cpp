@@ -64,6 +64,9 @@ bool update(const QStringList &values)
 QString logo()
 {
     Database db = Database::open();
+    // A file too old to hold a logo (opened read-only) has none.
+    if (!db.hasColumn(QStringLiteral("COMPANY"), QStringLiteral("Logo")))
+        return QString();
     Query q = db.query(QStringLiteral("SELECT Logo FROM COMPANY ORDER BY rowid LIMIT 1"));
     return q.next() ? q.text(0) : QString();
 }

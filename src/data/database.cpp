@@ -525,6 +525,14 @@ void Database::checkShape()
     }
 }
 
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? "
+                                 "COLLATE NOCASE"),
+                  {table, column})
+               .value_or(0) > 0;
+}
+
 void Database::upgrade()
 {
     const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).value_or(0);

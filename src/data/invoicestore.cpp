@@ -214,8 +214,13 @@ std::optional<StoredInvoice> loadInvoice(InvoiceNumber number)
         return std::nullopt;
     StoredInvoice inv{number,     h.text(0),  h.date(2),  h.text(3), h.text(4),  h.money(5),
                       h.money(6), h.money(7), h.money(8), h.text(9), h.flag(10), {}};
-    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal, Taxed "
-                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
+    // Lines of a file too old to record their tax (opened read-only) say nothing about it.
+    const QString taxed = db.hasColumn(QStringLiteral("ARINVDETAIL"), QStringLiteral("Taxed"))
+                              ? QStringLiteral("Taxed")
+                              : QStringLiteral("NULL");
+    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal, %1 "
+                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid")
+                           .arg(taxed),
                        {number});
     while (l.next()) {
         std::optional<Quantity> qty;

@@ -210,7 +210,9 @@ private:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
         case SQLITE_READ:
-            if (Schema::findTable(first) && dbName && qstrcmp(dbName, "main") == 0)
+            // "temp": the views openForReport gives an older file read-only.
+            if (Schema::findTable(first) && dbName &&
+                (qstrcmp(dbName, "main") == 0 || qstrcmp(dbName, "temp") == 0))
                 return SQLITE_OK;
             rules->deny(QStringLiteral("reads %1").arg(first));
             return SQLITE_DENY;
@@ -306,7 +308,24 @@ Database openForReport(const QString &path, const QString &password)
                       QStringLiteral("The database file %1 does not exist.")
                           .arg(QDir::toNativeSeparators(path)));
     }
-    return Database::open(path, password);
+    Database db = Database::open(path, password);
+    // A file of an older version that could not be brought up to date (a
+    // backup on read-only media) reads as this version: the columns added
+    // since read as empty, through views of this connection only.
+    if (db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
+        for (const Schema::Table &t : Schema::tables()) {
+            QStringList missing;
+            for (const Schema::Field &f : t.fields) {
+                if (!db.hasColumn(t.name, f.name))
+                    missing << QStringLiteral("NULL AS ") + f.name;
+            }
+            if (!missing.isEmpty())
+                db.execute(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT rowid AS rowid, *, %2 "
+                                          "FROM main.%1")
+                               .arg(t.name, missing.join(QStringLiteral(", "))));
+        }
+    }
+    return db;
 }
 
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,

@@ -2,6 +2,7 @@
 // as it was charged, the spreadsheet export, page numbers per invoice, the
 // texts of empty reports, and the pages of edge data.
 #include "data/companystore.h"
+#include "data/invoicestore.h"
 #include "data/programdir.h"
 #include "data/schema.h"
 #include "reports/agingasof.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void agingTotalStaysWithItsHeading();
     void statementAsOfAndInCredit();
     void olderFileGetsTheNewColumns();
+    void olderReadOnlyFileIsRead();
     void salesTaxAsCharged_data();
     void salesTaxAsCharged();
     void csvFields_data();
@@ -445,6 +447,43 @@ void tst_BusinessReports::olderFileGetsTheNewColumns()
     auto doc = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=1001"));
     QVERIFY(doc);
     QCOMPARE(doc->page(0)->texts(QStringLiteral("dueDate")), QStringList{"07/20/24"});
+}
+
+// A file of the version before that cannot be written (a backup on
+// read-only media) is read as it is: its lines say nothing about their tax,
+// its terms no days, and it has no logo; its reports still print.
+void tst_BusinessReports::olderReadOnlyFileIsRead()
+{
+    {
+        Database db = m_fx->db();
+        exec(db, QStringLiteral("ALTER TABLE ARINVDETAIL DROP COLUMN Taxed"));
+        exec(db, QStringLiteral("ALTER TABLE InvTerms DROP COLUMN Days"));
+        exec(db, QStringLiteral("ALTER TABLE COMPANY DROP COLUMN Logo"));
+        exec(db, QStringLiteral("PRAGMA user_version = 2"));
+    }
+    // chmod does not stop root; the immutable attribute does.
+    const QString path = ProgramDir::databasePath();
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+        QSKIP("the file cannot be made unwritable here");
+    const auto writable = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    });
+
+    const auto inv = InvoiceStore::loadInvoice(*InvoiceNumber::fromValue(1001));
+    QVERIFY(inv);
+    QVERIFY(!inv->lines.empty());
+    QCOMPARE(inv->lines.front().taxed, std::nullopt);
+    QCOMPARE(CompanyStore::logo(), QString());
+    QCOMPARE(m_fx->value(QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
+    auto doc = run(QStringLiteral("invoice2.rpt"), QStringLiteral("{ARINVOICE.CustInv}=1001"));
+    QVERIFY(doc);
+    QCOMPARE(doc->page(0)->texts(QStringLiteral("balanceDue")), QStringList{"46.63"});
+    QCOMPARE(doc->page(0)->texts(QStringLiteral("dueDate")), QStringList{""});
+    QCOMPARE(doc->page(0)->texts(QStringLiteral("lineDescp")).size(), 2);
+    // The sales tax report goes by the parts' flags for every line.
+    auto tax = run(QStringLiteral("Sales Tax.rpt"), QString());
+    QVERIFY(tax);
+    QCOMPARE(tax->page(0)->texts(QStringLiteral("sumTaxableSales")).size(), 1);
 }
 
 // ------------------------------------------------------------- sales tax

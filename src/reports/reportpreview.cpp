@@ -396,7 +396,12 @@ void ReportPreview::cmdCsv_Click()
         path += QStringLiteral(".csv");
     try {
         WaitCursor wait;
-        Report::exportCsv(*m_doc, path);
+        // Stopping writes nothing: an existing file of that name stays as it was.
+        WorkProgressDialog progress(QStringLiteral("Exporting the report..."), true);
+        Report::exportCsv(*m_doc, path, [&](int done) {
+            progress.setLabel(QStringLiteral("Exporting page %1...").arg(done));
+            return progress.update(done, m_doc->isComplete() ? m_doc->pagesLaidOut() : 0);
+        });
     } catch (const Report::ReportError &e) {
         Messages::show(e.message(), MessageService::Icon::Warning);
     } catch (const DbError &e) {

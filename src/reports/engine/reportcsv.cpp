@@ -31,7 +31,7 @@ void appendLine(QByteArray &out, const QStringList &fields)
 
 } // namespace
 
-QByteArray csvText(ReportDocument &doc)
+std::optional<QByteArray> csvText(ReportDocument &doc, const PageProgress &progress)
 {
     QByteArray out;
     appendLine(out, doc.csvColumns());
@@ -41,18 +41,23 @@ QByteArray csvText(ReportDocument &doc)
             break;
         for (const QStringList &row : page->rows)
             appendLine(out, row);
+        if (progress && !progress(i + 1))
+            return std::nullopt;
     }
     return out;
 }
 
-void exportCsv(ReportDocument &doc, const QString &path)
+bool exportCsv(ReportDocument &doc, const QString &path, const PageProgress &progress)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const QByteArray text = csvText(doc);
+    const std::optional<QByteArray> text = csvText(doc, progress);
+    if (!text)
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(*text) != text->size() || !file.commit())
         throw ReportError(QStringLiteral("The spreadsheet file %1 could not be written: %2.")
                               .arg(shown, file.errorString()));
+    return true;
 }
 
 } // namespace Report

@@ -594,7 +594,7 @@ void tst_BusinessReports::csvFields()
     }
     auto doc = run(QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.CustID} = 'CSV-1'"));
     QVERIFY(doc);
-    const QByteArray csv = Report::csvText(*doc);
+    const QByteArray csv = Report::csvText(*doc).value_or(QByteArray());
     const QList<QByteArray> lines = csv.split('\n');
     QCOMPARE(lines.first(), QByteArray("CustID,CustName,CustPhone,CustInv,InvDate,Total,PaidAmt,"
                                        "Current,Days31to60,Days61to90,Over90,Balance\r"));
@@ -624,7 +624,10 @@ void tst_BusinessReports::agingCsvTotalsMatchThePages()
     auto doc = run(QStringLiteral("ar.rpt"), QStringLiteral("{ARINVOICE.Paid} = No"));
     QVERIFY(doc);
     const QString path = m_fx->dir() + QStringLiteral("/aging.csv");
-    Report::exportCsv(*doc, path);
+    // Stopped at the first page, the export writes nothing.
+    QVERIFY(!Report::exportCsv(*doc, path, [](int) { return false; }));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(Report::exportCsv(*doc, path));
 
     // Python's own csv reader adds each money column up in cents.
     const QString script = QStringLiteral(
@@ -1052,7 +1055,7 @@ void tst_BusinessReports::previewExportsCsvAndMails()
     csv->trigger();
     QFile written(path + QStringLiteral(".csv"));
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), Report::csvText(*aging));
+    QCOMPARE(written.readAll(), Report::csvText(*aging).value_or(QByteArray()));
     delete agingPreview;
 }
 

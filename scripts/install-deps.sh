@@ -11,6 +11,8 @@ packages=(
   fp-utils
   fonts-dejavu-core
   librsvg2-bin dpkg-dev desktop-file-utils appstream
+  xdg-utils
+  python3
 )
 # Extra packages a caller needs (the fuzzing build wants clang).
 read -r -a extra <<<"${QUORVO_EXTRA_PACKAGES:-}"

@@ -61,6 +61,7 @@ std::vector<MenuEntry> menuBarEntries()
         {"mnuRep",
          "&Reports",
          {{"mnuAR", "AR Report"},
+          {"mnuARAsOf", "Aging As Of..."},
           {"mnucustlist", "Customer List"},
           {"mnucusthistrpt",
            "Customer Payment History",

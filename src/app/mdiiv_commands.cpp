@@ -11,6 +11,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/maintenancecommands.h"
 #include "payments/payment.h"
+#include "reports/agingasof.h"
 #include "reports/reportcommands.h"
 #include "reports/salesreport.h"
 #include "reports/saletax.h"
@@ -66,6 +67,9 @@ void MDIIV::wireWindowCommands()
     }
     connect(menuItem(QStringLiteral("mnuSalseDate")), &QAction::triggered, this, [this] {
         showChild(QStringLiteral("SalesReport"), [this] { return new SalesReport(report1()); });
+    });
+    connect(menuItem(QStringLiteral("mnuARAsOf")), &QAction::triggered, this, [this] {
+        showChild(QStringLiteral("AgingAsOf"), [this] { return new AgingAsOfWindow(report1()); });
     });
     connect(menuItem(QStringLiteral("mnusaltaxdate")), &QAction::triggered, this, [this] {
         showChild(QStringLiteral("SaleTax"), [this] { return new SaleTax(report1()); });

@@ -62,3 +62,20 @@ bool CompanyStore::update(const QStringList &values)
     Database &db = m_session.db();
     return db.updateRecord(Table, positionalFields(values), FirstRecord) > 0;
 }
+
+QString CompanyStore::logo()
+{
+    Database &db = m_session.db();
+    // A file too old to hold a logo (opened read-only) has none.
+    if (!db.hasColumn(QStringLiteral("COMPANY"), QStringLiteral("Logo")))
+        return QString();
+    Query q = db.query(QStringLiteral("SELECT Logo FROM COMPANY ORDER BY rowid LIMIT 1"));
+    return q.next() ? q.text(0) : QString();
+}
+
+bool CompanyStore::setLogo(const QString &pngBase64)
+{
+    Database &db = m_session.db();
+    return db.execute(QStringLiteral("UPDATE COMPANY SET Logo=? WHERE ") + FirstRecord,
+                      {pngBase64.isEmpty() ? SqlValue() : SqlValue(pngBase64)}) > 0;
+}

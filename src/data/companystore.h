@@ -31,6 +31,11 @@ public:
     // Overwrites the nine fields of the first record; false when there is none.
     bool update(const QStringList &fields);
 
+    // The logo printed on invoices and statements: a PNG, base64; empty for none.
+    QString logo();
+    // Stores (empty: removes) the logo in the first record; false when there is none.
+    bool setLogo(const QString &pngBase64);
+
 private:
     Session &m_session;
 };

@@ -503,13 +503,14 @@ Database Database::open(const QString &path, const QString &password)
             throw notOurs();
         throw;
     }
+    // An older file gets the later columns before its shape is checked.
+    db.upgrade();
     db.checkShape();
     if (journalBefore && QFileInfo(journal).size() <= 0) {
         Query check = db.query(QStringLiteral("PRAGMA quick_check(1)"));
         if (!check.next() || check.text(0) != QLatin1String("ok"))
             throw damaged(check.atEnd() ? QString() : check.text(0));
     }
-    db.upgrade();
     return db;
 }
 
@@ -545,12 +546,17 @@ void Database::checkShape()
         while (q.next())
             found[q.text(0).toLower()] << q.text(1).toLower();
     }
+    // A file of an older version that could not be brought up to date
+    // (read-only) lacks only the fields added since, at the end.
+    const bool older =
+        scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion;
     for (const Schema::Table &t : Schema::tables()) {
         QStringList expected;
         for (const Schema::Field &f : t.fields)
             expected << f.name.toLower();
         const auto it = found.constFind(t.name.toLower());
-        if (it == found.cend() || *it != expected) {
+        if (it == found.cend() ||
+            (*it != expected && !(older && expected.mid(0, it->size()) == *it))) {
             throw DbError(
                 DbError::Kind::Corrupt,
                 QStringLiteral("The database file %1 is damaged (%2). Restore it from a backup.")
@@ -563,18 +569,29 @@ void Database::checkShape()
     }
 }
 
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? "
+                                 "COLLATE NOCASE"),
+                  {table, column})
+               .value_or(0) > 0;
+}
+
 void Database::upgrade()
 {
     const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).value_or(0);
     if (version >= Schema::SchemaVersion)
         return;
-    // Only indexes change, so a file that cannot take them now (read-only,
-    // busy) is used as it is and upgraded the next time it is opened.
+    // Indexes and the columns added since the file was made. A file that
+    // cannot take them now (read-only, busy) is used as it is and upgraded
+    // the next time it is opened.
     try {
         Transaction tx(*this);
-        for (const QString &sql : Schema::upgradeStatements(int(version)))
-            execute(sql);
-        execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+        if (scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
+            for (const QString &sql : Schema::upgradeStatements(int(version)))
+                execute(sql);
+            execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::SchemaVersion));
+        }
         tx.commit();
     } catch (const DbError &) {
     }

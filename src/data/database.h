@@ -131,6 +131,9 @@ public:
     Query query(const QString &sql, const Params &params = {});
     // The first column of the first row, or nullopt when there is no row or it is empty.
     std::optional<qint64> scalar(const QString &sql, const Params &params = {});
+    // Whether the table has the column: a file of an older version that
+    // could not be brought up to date (read-only) lacks the later ones.
+    bool hasColumn(const QString &table, const QString &column);
 
     void insertRecord(const QString &table, const Fields &fields);
     // Returns the number of rows changed.
@@ -183,7 +186,7 @@ private:
     // What the file's first 100 bytes say: a database (or one marked as
     // ours), so a refusal means damage rather than a file never ours.
     bool looksLikeOurs() const;
-    // Brings an older file's indexes up to date.
+    // Brings an older file's indexes and columns up to date.
     void upgrade();
     void noteFileIdentity();
     void notifyCommit();

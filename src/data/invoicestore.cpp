@@ -91,11 +91,13 @@ void InvoiceStore::insertLine(Database &db, InvoiceNumber number, const Line &li
 {
     const SqlValue itemNo = line.itemNo ? SqlValue(line.itemNo->lineText()) : SqlValue();
     const SqlValue qty = line.qty ? SqlValue(*line.qty) : SqlValue();
+    const SqlValue taxed = line.taxed ? SqlValue(*line.taxed) : SqlValue();
     db.insertRecord(QStringLiteral("ARINVDETAIL"), {{QStringLiteral("ItemNo"), itemNo},
                                                     {QStringLiteral("Descp"), line.descp},
                                                     {QStringLiteral("Qty"), qty},
                                                     {QStringLiteral("Price"), line.price},
                                                     {QStringLiteral("subTotal"), line.subTotal},
+                                                    {QStringLiteral("Taxed"), taxed},
                                                     {QStringLiteral("CustInv"), number}});
 }
 
@@ -177,14 +179,22 @@ std::optional<StoredInvoice> InvoiceStore::loadInvoice(InvoiceNumber number)
         return std::nullopt;
     StoredInvoice inv{number,     h.text(0),  h.date(2),  h.text(3), h.text(4),  h.money(5),
                       h.money(6), h.money(7), h.money(8), h.text(9), h.flag(10), {}};
-    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal "
-                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid"),
+    // Lines of a file too old to record their tax (opened read-only) say nothing about it.
+    const QString taxed = db.hasColumn(QStringLiteral("ARINVDETAIL"), QStringLiteral("Taxed"))
+                              ? QStringLiteral("Taxed")
+                              : QStringLiteral("NULL");
+    Query l = db.query(QStringLiteral("SELECT ItemNo, Descp, Qty, Price, subTotal, %1 "
+                                      "FROM ARINVDETAIL WHERE CustInv=? ORDER BY rowid")
+                           .arg(taxed),
                        {number});
     while (l.next()) {
         std::optional<Quantity> qty;
         if (!l.isNull(2))
             qty = Quantity::fromStored(l.real(2));
-        inv.lines.push_back({ItemNo::parse(l.text(0)), l.text(1), qty, l.money(3), l.money(4)});
+        const std::optional<bool> taxed =
+            l.isNull(5) ? std::nullopt : std::optional<bool>(l.flag(5));
+        inv.lines.push_back(
+            {ItemNo::parse(l.text(0)), l.text(1), qty, l.money(3), l.money(4), taxed});
     }
     return inv;
 }

@@ -51,6 +51,9 @@ public:
         std::optional<Quantity> qty;
         Money price;
         Money subTotal;
+        // Whether tax was charged on the line; unknown for lines written before
+        // the file kept it (reports then go by the part's Taxable flag).
+        std::optional<bool> taxed;
     };
 
     struct Draft

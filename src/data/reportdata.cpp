@@ -22,15 +22,73 @@ DbError refusedTail()
                                   "one statement)"));
 }
 
+SqlValue toSql(const Value &v)
+{
+    return std::visit(
+        [](const auto &x) -> SqlValue {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return SqlValue();
+            else
+                return x;
+        },
+        v);
+}
+
+// The statement with each @name put as a mark, and its values in the order
+// its marks stand: the positional values for the '?' marks, the named value
+// for each @name. A name the report does not supply is an error, not a
+// silent NULL.
+std::pair<QString, Params> withValues(const QString &sql, const std::vector<Value> &positional,
+                                      const NamedValues &named)
+{
+    QString out;
+    out.reserve(sql.size());
+    Params params;
+    size_t next = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            params.push_back(next < positional.size() ? toSql(positional[next]) : SqlValue());
+            ++next;
+        } else if (c == u'@' && i + 1 < sql.size() &&
+                   (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == u'_'))
+                ++end;
+            const QString key = sql.mid(i + 1, end - i - 1);
+            const auto it = named.find(key);
+            if (it == named.end()) {
+                throw DbError(DbError::Kind::Other,
+                              QStringLiteral("The report needs a value for @%1.").arg(key));
+            }
+            params.push_back(toSql(*it));
+            out += u'?';
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return {out, params};
+}
+
 // Checked before the statement is made: the pieces are pasted into longer
 // statements (paging, subqueries), where a second statement would otherwise
 // show up as some other error or not at all. Values are bound, so no value
 // of the user's can hold the ';'.
-Query reportQuery(Database &db, const QString &sql, const Params &params = {})
+Query reportQuery(Database &db, const QString &sql, const std::vector<Value> &positional = {},
+                  const NamedValues &named = {})
 {
     if (sql.contains(u';'))
         throw refusedTail();
-    return db.query(sql, params);
+    const auto [statement, params] = withValues(sql, positional, named);
+    return db.query(statement, params);
 }
 
 std::vector<Column> columnsOf(const Query &q)
@@ -51,19 +109,6 @@ std::vector<Value> rowOf(const Query &q)
     for (int c = 0; c < n; ++c)
         row.push_back(q.value(c).get());
     return row;
-}
-
-SqlValue toSql(const Value &v)
-{
-    return std::visit(
-        [](const auto &x) -> SqlValue {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return SqlValue();
-            else
-                return x;
-        },
-        v);
 }
 
 Value toValue(const SqlValue &v)
@@ -145,7 +190,9 @@ private:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
         case SQLITE_READ:
-            if (Schema::findTable(first) && dbName && qstrcmp(dbName, "main") == 0)
+            // "temp": the views openForReport gives an older file read-only.
+            if (Schema::findTable(first) && dbName &&
+                (qstrcmp(dbName, "main") == 0 || qstrcmp(dbName, "temp") == 0))
                 return SQLITE_OK;
             rules->deny(QStringLiteral("reads %1").arg(first));
             return SQLITE_DENY;
@@ -241,7 +288,24 @@ Database openForReport(const QString &path, const QString &password)
                       QStringLiteral("The database file %1 does not exist.")
                           .arg(QDir::toNativeSeparators(path)));
     }
-    return Database::open(path, password);
+    Database db = Database::open(path, password);
+    // A file of an older version that could not be brought up to date (a
+    // backup on read-only media) reads as this version: the columns added
+    // since read as empty, through views of this connection only.
+    if (db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
+        for (const Schema::Table &t : Schema::tables()) {
+            QStringList missing;
+            for (const Schema::Field &f : t.fields) {
+                if (!db.hasColumn(t.name, f.name))
+                    missing << QStringLiteral("NULL AS ") + f.name;
+            }
+            if (!missing.isEmpty())
+                db.execute(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT rowid AS rowid, *, %2 "
+                                          "FROM main.%1")
+                               .arg(t.name, missing.join(QStringLiteral(", "))));
+        }
+    }
+    return db;
 }
 
 Source::Source(Session *session, const QString &path, const QString &password)
@@ -264,7 +328,8 @@ Database &Source::db()
 }
 
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams, const KeepGoing &keepGoing)
+                              const Params &filterParams, const KeepGoing &keepGoing,
+                              const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -279,7 +344,10 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         sql += orderClause(parts, false);
 
-        Query q = reportQuery(db, sql, filterParams);
+        std::vector<Value> positional;
+        for (const SqlValue &v : filterParams)
+            positional.push_back(toValue(v));
+        Query q = reportQuery(db, sql, positional, named);
         std::vector<Value> keys;
         while (q.next())
             keys.push_back(q.value(0).get());
@@ -289,9 +357,10 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     }
 }
 
-KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams)
+KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams,
+                     const NamedValues &named)
     : m_parts(parts), m_condition(selectionCondition(parts, filter)), m_filter(filter),
-      m_filterParams(filterParams)
+      m_filterParams(filterParams), m_named(named)
 {
     for (const SqlValue &v : filterParams)
         m_params.push_back(toValue(v));
@@ -385,7 +454,7 @@ std::vector<Value> KeyStream::next(Database &db, int limit, const KeepGoing &kee
         return keys;
     if (!m_keyset) {
         if (!m_started) {
-            m_all = selectKeys(db, m_parts, m_filter, m_filterParams, keepGoing);
+            m_all = selectKeys(db, m_parts, m_filter, m_filterParams, keepGoing, m_named);
             m_started = true;
         }
         const size_t n = std::min(size_t(limit), m_all.size() - m_allPos);
@@ -407,32 +476,31 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 {
     std::vector<Value> keys;
     const bool after = m_started;
-    Params params;
-    for (const Value &v : m_params)
-        params.push_back(toSql(v));
+    // In the order the statement's marks stand; @names are bound by name.
+    std::vector<Value> values = m_params;
     if (after) {
         const bool anyNull = std::any_of(m_last.begin(), m_last.end(), [](const Value &v) {
             return std::holds_alternative<std::monostate>(v);
         });
         if (!anyNull) {
             for (const Value &v : m_last)
-                params.push_back(toSql(v));
+                values.push_back(v);
         } else {
             for (size_t i = 0; i < m_last.size(); ++i) {
                 for (size_t j = 0; j < i; ++j)
-                    params.push_back(toSql(m_last[j]));
+                    values.push_back(m_last[j]);
                 if (!std::holds_alternative<std::monostate>(m_last[i]))
-                    params.push_back(toSql(m_last[i]));
+                    values.push_back(m_last[i]);
             }
             for (size_t i = 0; i < m_last.size(); ++i) {
                 if (std::holds_alternative<std::monostate>(m_last[i]))
                     break;
-                params.push_back(toSql(m_last[i]));
+                values.push_back(m_last[i]);
             }
         }
     }
-    params.push_back(qint64(limit));
-    Query q = reportQuery(db, sql(after), params);
+    values.push_back(Value(qint64(limit)));
+    Query q = reportQuery(db, sql(after), values, m_named);
     m_started = true;
     const int n = int(m_terms.size());
     keys.reserve(size_t(limit));
@@ -450,7 +518,7 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 }
 
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
-                 const KeepGoing &keepGoing)
+                 const KeepGoing &keepGoing, const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -461,11 +529,43 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
         const QString sql = QStringLiteral("SELECT ") + parts.select + QStringLiteral(" FROM ") +
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
                             QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
-        Params params;
-        params.reserve(keys.size());
-        for (const Value &k : keys)
-            params.push_back(toSql(k));
-        Query q = reportQuery(db, sql, params);
+        Query q = reportQuery(db, sql, keys, named);
+        RowSet out;
+        out.columns = columnsOf(q);
+        while (q.next())
+            out.rows.push_back(rowOf(q));
+        return out;
+    } catch (const DbError &e) {
+        rules.rethrow(e);
+    }
+}
+
+RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
+                    const QString &filter, const Params &filterParams, const KeepGoing &keepGoing,
+                    const NamedValues &named)
+{
+    ReadRules rules(db, keepGoing);
+    try {
+        QStringList conditions;
+        if (!parts.where.trimmed().isEmpty())
+            conditions << u'(' + parts.where + u')';
+        if (!filter.trimmed().isEmpty())
+            conditions << u'(' + filter + u')';
+        QString selection = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
+                            (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
+        if (!conditions.isEmpty())
+            selection += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        QString sql = QStringLiteral("SELECT ") + summary.select + QStringLiteral(" FROM ") +
+                      summary.from + QStringLiteral(" WHERE ") + summary.key +
+                      QStringLiteral(" IN (") + selection + u')';
+        if (!summary.groupBy.trimmed().isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + summary.groupBy;
+        if (!summary.orderBy.trimmed().isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + summary.orderBy;
+        std::vector<Value> positional;
+        for (const SqlValue &v : filterParams)
+            positional.push_back(toValue(v));
+        Query q = reportQuery(db, sql, positional, named);
         RowSet out;
         out.columns = columnsOf(q);
         while (q.next())
@@ -477,12 +577,12 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
 }
 
 RowSet fetchAll(Database &db, const QString &select, const QString &from,
-                const KeepGoing &keepGoing)
+                const KeepGoing &keepGoing, const NamedValues &named)
 {
     ReadRules rules(db, keepGoing);
     try {
-        Query q =
-            reportQuery(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
+        Query q = reportQuery(
+            db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from, {}, named);
         RowSet out;
         out.columns = columnsOf(q);
         while (q.next())

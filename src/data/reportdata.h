@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,10 @@ namespace ReportData {
 // A value as the file holds it: nothing, a whole number (also money in
 // ten-thousandths and flags), a real number or a text (also ISO dates).
 using Value = std::variant<std::monostate, qint64, double, QString>;
+
+// Values a definition's SQL names as @name (the day a report runs as of:
+// @asOf), bound as parameters like the formula's values.
+using NamedValues = QHash<QString, Value>;
 
 struct QueryParts
 {
@@ -86,7 +91,8 @@ private:
 // selection formula's condition (empty: every record), ANDed with the
 // definition's own condition.
 std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QString &filter,
-                              const Params &filterParams, const KeepGoing &keepGoing = {});
+                              const Params &filterParams, const KeepGoing &keepGoing = {},
+                              const NamedValues &named = {});
 
 // Reads the keys of the selected records in report order, a few at a time:
 // each read continues after the last key it gave ("keyset" paging), so it
@@ -96,7 +102,8 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
 class KeyStream
 {
 public:
-    KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams);
+    KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams,
+              const NamedValues &named = {});
 
     // Up to `limit` more keys; fewer at the end, none after it.
     std::vector<Value> next(Database &db, int limit, const KeepGoing &keepGoing = {});
@@ -113,6 +120,7 @@ private:
     QString m_condition;
     QString m_filter;
     Params m_filterParams;
+    NamedValues m_named;
     std::vector<Value> m_params;
     QStringList m_terms; // the order's terms, closed by the key
     int m_keyColumn = 0;
@@ -128,10 +136,21 @@ private:
 // consecutive in the order selectKeys gave them). An empty key list gives
 // the columns and no rows.
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
-                 const KeepGoing &keepGoing = {});
+                 const KeepGoing &keepGoing = {}, const NamedValues &named = {});
+
+// A summary over the records the selection chooses (the same condition as
+// selectKeys): SELECT select FROM from WHERE key IN (the selection)
+// GROUP BY groupBy ORDER BY orderBy.
+struct SummaryParts
+{
+    QString select, from, key, groupBy, orderBy;
+};
+RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
+                    const QString &filter, const Params &filterParams,
+                    const KeepGoing &keepGoing = {}, const NamedValues &named = {});
 
 // A small query run once per report, such as the company's own row.
 RowSet fetchAll(Database &db, const QString &select, const QString &from,
-                const KeepGoing &keepGoing = {});
+                const KeepGoing &keepGoing = {}, const NamedValues &named = {});
 
 } // namespace ReportData

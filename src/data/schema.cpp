@@ -30,7 +30,7 @@ std::vector<Table> makeTables()
         {QStringLiteral("ARINVDETAIL"),
          {typed("CustInv", FT::Long), text("ItemNo", 16, true), text("Descp", 65),
           typed("Qty", FT::Double), typed("Price", FT::Currency), typed("subTotal", FT::Currency),
-          typed("Paid", FT::YesNo)}},
+          typed("Paid", FT::YesNo), typed("Taxed", FT::Integer)}},
         {QStringLiteral("AmountPaid"),
          {typed("CustInv", FT::Long), text("CustID", 15, true), typed("AmtPaid", FT::Currency),
           typed("PayDate", FT::Date), typed("Paid", FT::YesNo)}},
@@ -45,11 +45,12 @@ std::vector<Table> makeTables()
           text("ItemType", 30), typed("Taxable", FT::YesNo), typed("TaxRate", FT::Currency),
           typed("Inactive", FT::YesNo), typed("PostDate", FT::Date)}},
         {QStringLiteral("InventoryType"), {text("InvType", 30)}},
-        {QStringLiteral("InvTerms"), {text("Terms", 30)}},
+        {QStringLiteral("InvTerms"), {text("Terms", 30), typed("Days", FT::Integer)}},
         {QStringLiteral("COMPANY"),
          {text("CompName", 30), text("CompAdd", 30), text("CompCity", 20), text("CompState", 2),
           text("CompZip", 10), text("CompPhone", 15), text("CompFax", 15), text("CompEmail", 50),
-          text("CompWeb", 50), typed("PostDate", FT::Date), text("CompID", 10)}},
+          text("CompWeb", 50), typed("PostDate", FT::Date), text("CompID", 10),
+          text("Logo", LogoSize)}},
         {QStringLiteral("CREATEINVNUM"), {typed("LastInvNum", FT::Long)}},
         {QStringLiteral("CUSTCOUNT"), {typed("LastCustNum", FT::Long)}},
     };
@@ -82,6 +83,19 @@ QString columnSql(const Field &f)
         return QStringLiteral("%1 BOOLEAN NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(n);
     }
     return n;
+}
+
+struct StarterTerms
+{
+    const char *terms;
+    int days;
+};
+const std::vector<StarterTerms> &starterTerms()
+{
+    static const std::vector<StarterTerms> all = {{"Net 30", 30}, {"Net 15", 15},
+                                                  {"Net 10", 10}, {"Due on receipt", 0},
+                                                  {"COD", 0},     {"2% 10 Net 30", 30}};
+    return all;
 }
 
 } // namespace
@@ -133,6 +147,20 @@ QStringList upgradeStatements(int fromVersion)
             << QStringLiteral(
                    "CREATE INDEX IF NOT EXISTS Customer_NameOrder ON Customer (CustName, CustID)");
     }
+    if (fromVersion < 3) {
+        // Lines written before this version say nothing about their tax
+        // (NULL): reports fall back to the part's flag for them.
+        sql << QStringLiteral("ALTER TABLE ARINVDETAIL ADD COLUMN %1")
+                   .arg(columnSql(typed("Taxed", FT::Integer)))
+            << QStringLiteral("ALTER TABLE InvTerms ADD COLUMN %1")
+                   .arg(columnSql(typed("Days", FT::Integer)))
+            << QStringLiteral("ALTER TABLE COMPANY ADD COLUMN %1")
+                   .arg(columnSql(text("Logo", LogoSize)));
+        for (const auto &[terms, days] : starterTerms())
+            sql << QStringLiteral("UPDATE InvTerms SET Days = %2 WHERE Terms = '%1'")
+                       .arg(QLatin1String(terms))
+                       .arg(days);
+    }
     return sql;
 }
 
@@ -162,10 +190,10 @@ QStringList creationStatements()
         << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
     sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")
         << QStringLiteral("INSERT INTO CUSTCOUNT (LastCustNum) VALUES (0)");
-    for (const char *terms :
-         {"Net 30", "Net 15", "Net 10", "Due on receipt", "COD", "2% 10 Net 30"})
-        sql << QStringLiteral("INSERT INTO InvTerms (Terms) VALUES ('%1')")
-                   .arg(QLatin1String(terms));
+    for (const auto &[terms, days] : starterTerms())
+        sql << QStringLiteral("INSERT INTO InvTerms (Terms, Days) VALUES ('%1', %2)")
+                   .arg(QLatin1String(terms))
+                   .arg(days);
     for (const char *type : {"Part", "Service", "Labor", "Freight", "Other"})
         sql << QStringLiteral("INSERT INTO InventoryType (InvType) VALUES ('%1')")
                    .arg(QLatin1String(type));

@@ -44,12 +44,17 @@ QStringList creationStatements();
 
 // The indexes that give the reports their order.
 QStringList reportIndexStatements();
-// What brings a file of an earlier version up to SchemaVersion (indexes
-// only: no stored value changes).
+// What brings a file of an earlier version up to SchemaVersion: indexes,
+// and columns added at the end of their tables (no stored value changes,
+// except the days filled in for the starter terms).
 QStringList upgradeStatements(int fromVersion);
 
 // Marks a file as ours ("QVOR").
 constexpr int ApplicationId = 0x51564F52;
-constexpr int SchemaVersion = 2;
+// 2: report indexes. 3: ARINVDETAIL.Taxed, InvTerms.Days, COMPANY.Logo.
+constexpr int SchemaVersion = 3;
+
+// The company's logo: a PNG, base64, in COMPANY.Logo.
+constexpr int LogoSize = 1000000;
 
 } // namespace Schema

@@ -3,6 +3,7 @@
 #include "data/companystore.h"
 #include "data/database.h"
 #include "data/dates.h"
+#include "data/schema.h"
 #include "data/session.h"
 #include "forms_common/formtoolbar.h"
 #include "forms_common/formutils.h"
@@ -10,7 +11,15 @@
 #include "forms_common/messageservice.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 
@@ -25,7 +34,105 @@ Company::Company(Session &session, QWidget *parent) : QWidget(parent), m_session
     for (QLineEdit *box : Text1)
         box->installEventFilter(this);
     connect(Toolbar1, &QToolBar::actionTriggered, this, &Company::Toolbar1_ButtonClick);
+
+    // The logo printed on invoices and statements.
+    auto *logoRow = new QHBoxLayout;
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("imgLogo"));
+    m_logo->setFixedSize(160, 60);
+    m_logo->setFrameShape(QFrame::StyledPanel);
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logoButton = new QPushButton(QStringLiteral("Logo..."), this);
+    m_logoButton->setObjectName(QStringLiteral("cmdLogo"));
+    m_removeLogo = new QPushButton(QStringLiteral("Remove Logo"), this);
+    m_removeLogo->setObjectName(QStringLiteral("cmdRemoveLogo"));
+    logoRow->addWidget(m_logo);
+    logoRow->addWidget(m_logoButton);
+    logoRow->addWidget(m_removeLogo);
+    logoRow->addStretch();
+    ui.mainLayout->addLayout(logoRow);
+    connect(m_logoButton, &QPushButton::clicked, this, &Company::chooseLogo);
+    connect(m_removeLogo, &QPushButton::clicked, this, &Company::removeLogo);
+    m_chooseLogo = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Company Logo"),
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    };
     Form_Load();
+}
+
+void Company::showLogo(const QString &pngBase64)
+{
+    QPixmap picture;
+    if (!pngBase64.isEmpty())
+        picture.loadFromData(QByteArray::fromBase64(pngBase64.toLatin1()), "PNG");
+    if (picture.isNull()) {
+        m_logo->setPixmap(QPixmap());
+        m_logo->setText(QStringLiteral("No logo"));
+    } else {
+        m_logo->setPixmap(
+            picture.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    m_removeLogo->setEnabled(!picture.isNull());
+}
+
+void Company::chooseLogo()
+{
+    if (m_add->isVisible()) {
+        Messages::show(QStringLiteral("Please add the company's details first, then choose its "
+                                      "logo."));
+        return;
+    }
+    const QString path = m_chooseLogo();
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        Messages::show(QStringLiteral("The file %1 could not be read as a picture (%2). Please "
+                                      "choose a PNG, JPEG, BMP or GIF file.")
+                           .arg(QDir::toNativeSeparators(path), reader.errorString()),
+                       MessageService::Icon::Warning);
+        return;
+    }
+    // Large enough for print, small enough to keep the file small.
+    if (image.width() > 600 || image.height() > 300)
+        image = image.scaled(600, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString encoded = QString::fromLatin1(png.toBase64());
+    if (encoded.size() > Schema::LogoSize) {
+        Messages::show(QStringLiteral("This picture is too large to store as the logo. Please "
+                                      "choose a smaller or simpler picture."),
+                       MessageService::Icon::Warning);
+        return;
+    }
+    try {
+        if (!CompanyStore(m_session).setLogo(encoded)) {
+            Messages::show(QStringLiteral("The company record is gone; the logo was not "
+                                          "stored. Please add the company's details again."));
+            return;
+        }
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The logo could not be stored."), e);
+        return;
+    }
+    showLogo(encoded);
+}
+
+void Company::removeLogo()
+{
+    try {
+        CompanyStore(m_session).setLogo(QString());
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The logo could not be removed."), e);
+        return;
+    }
+    showLogo(QString());
 }
 
 void Company::makeToolbar()
@@ -47,11 +154,13 @@ void Company::Form_Load()
     setWindowTitle(QStringLiteral("Setup Company"));
     ui.txtPostDate->setText(Dates::toText(QDate::currentDate()));
     setAddMode(true);
+    showLogo(QString());
     try {
         if (const auto stored = CompanyStore(m_session).load()) {
             setAddMode(false);
             for (int i = 0; i < BoxCount; ++i)
                 Text1[size_t(i)]->setText(stored->value(i));
+            showLogo(CompanyStore(m_session).logo());
         }
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The company information could not be read."), e);

@@ -6,10 +6,13 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class Session;
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QLineEdit;
 class QToolBar;
 
@@ -26,6 +29,13 @@ public:
 
     QToolBar *toolbar() const { return Toolbar1; }
 
+    // Test seam: the file dialog of "Logo..." (empty: cancelled).
+    void setLogoFileChooser(std::function<QString()> chooser) { m_chooseLogo = std::move(chooser); }
+    // Reads a picture file, makes it a PNG of at most 600 x 300 pixels and
+    // stores it; the user is told when it cannot be.
+    void chooseLogo();
+    void removeLogo();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -40,6 +50,7 @@ private:
     void upperCaseState();
     QStringList boxTexts() const;
     void setAddMode(bool add);
+    void showLogo(const QString &pngBase64);
 
     Ui::Company ui;
     Session &m_session;
@@ -47,4 +58,8 @@ private:
     QAction *m_add = nullptr;
     QAction *m_edit = nullptr;
     std::array<QLineEdit *, BoxCount> Text1{};
+    QLabel *m_logo = nullptr;
+    QPushButton *m_logoButton = nullptr;
+    QPushButton *m_removeLogo = nullptr;
+    std::function<QString()> m_chooseLogo;
 };

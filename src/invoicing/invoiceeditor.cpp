@@ -54,6 +54,7 @@ std::optional<QString> InvoiceEditor::addLine(const QString &descp, const QStrin
                               "quantity and the price.");
     }
     m_lines.push_back({m_entryPart, descp, qty, *price, added.amount, added.tax,
+                       taxCase == LineTaxCase::Taxable,
                        listLine({m_entryPart->lineText(), descp, qtyText, priceText,
                                  InvoiceMath::lineTotalText(qtyText, priceText)})});
     return std::nullopt;
@@ -104,7 +105,7 @@ void InvoiceEditor::load(const InvoiceStore::StoredInvoice &invoice)
     m_lines.clear();
     Money linesSum;
     for (const auto &l : invoice.lines) {
-        m_lines.push_back({l.itemNo, l.descp, l.qty, l.price, l.subTotal, std::nullopt,
+        m_lines.push_back({l.itemNo, l.descp, l.qty, l.price, l.subTotal, std::nullopt, l.taxed,
                            listLine({l.itemNo ? l.itemNo->lineText() : QString(), l.descp,
                                      l.qty ? l.qty->toText() : QString(), l.price.toPlainText(),
                                      l.subTotal.toPlainText()})});
@@ -168,7 +169,7 @@ InvoiceEditor::draft(const HeaderTexts &header) const
     d.comm = header.comm;
     d.postDate = m_postDate;
     for (const Line &line : m_lines)
-        d.lines.push_back({line.itemNo, line.descp, line.qty, line.price, line.amount});
+        d.lines.push_back({line.itemNo, line.descp, line.qty, line.price, line.amount, line.taxed});
     return d;
 }
 

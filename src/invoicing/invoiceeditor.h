@@ -31,7 +31,10 @@ public:
         Money price;
         Money amount;
         std::optional<Money> tax; // unknown for lines of a loaded invoice
-        QString listText;         // the list's line: the pieces as typed, tab-separated
+        // Whether tax was charged on the line, as the store keeps it;
+        // unknown for lines stored before the file recorded it.
+        std::optional<bool> taxed;
+        QString listText; // the list's line: the pieces as typed, tab-separated
     };
 
     // Where the focus goes after a refusal.

@@ -156,6 +156,9 @@ void DateRangeWindow::Command1_Click()
     if (!end)
         return;
     // A start later than the end is passed on as typed: it selects nothing.
+    ReportControl::Options options;
+    options.subtitle =
+        QStringLiteral("From %1 to %2").arg(Dates::toText(*start), Dates::toText(*end));
     ReportCommands::runReport(m_report1, m_settings.reportFile, m_settings.reportTitle,
-                              DateRange::selectionFormula(*start, *end));
+                              DateRange::selectionFormula(*start, *end), options);
 }

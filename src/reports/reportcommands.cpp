@@ -1,6 +1,7 @@
 #include "reports/reportcommands.h"
 
 #include "data/database.h"
+#include "data/dates.h"
 #include "data/programdir.h"
 #include "data/reportcmdstore.h"
 #include "data/session.h"
@@ -13,10 +14,11 @@
 namespace ReportCommands {
 
 bool runReport(ReportControl *report1, const QString &file, const QString &title,
-               const QString &formula, bool wholeSelection)
+               const QString &formula, const ReportControl::Options &options)
 {
     WaitCursor wait;
-    report1->setWholeSelection(wholeSelection);
+    report1->setWholeSelection(options.wholeSelection);
+    report1->setOptions(options);
     report1->setReportFileName(ProgramDir::reportsPath() + u'/' + file);
     report1->setConnect(QStringLiteral(";PWD=") + DatabaseFile::password() + u';');
     report1->setDataFiles(0, ProgramDir::databasePath());
@@ -40,6 +42,43 @@ void mnuAR_Click(ReportControl *report1)
               QStringLiteral("{ARINVOICE.Paid} = No"));
 }
 
+QString agingHeading(QDate day, bool byDueDate)
+{
+    return QStringLiteral("As of %1, by %2")
+        .arg(Dates::toText(day),
+             byDueDate ? QStringLiteral("due date") : QStringLiteral("invoice date"));
+}
+
+namespace {
+ReportControl::Options asOfOptions(const AgingAsOf &asOf)
+{
+    ReportControl::Options o;
+    o.asOf = asOf.day;
+    o.byDueDate = asOf.byDueDate;
+    o.agingEdges = asOf.edges;
+    return o;
+}
+// Invoices written by the day; the report itself keeps those still open
+// then (unpaid now, or with a balance on that day).
+QString writtenBy(QDate day)
+{
+    return QStringLiteral("{ARINVOICE.InvDate} <= Date(%1)")
+        .arg(day.toString(QStringLiteral("yyyy,MM,dd")));
+}
+} // namespace
+
+void runAgingAsOf(ReportControl *report1, const AgingAsOf &asOf)
+{
+    runReport(report1, QStringLiteral("ar.rpt"), QStringLiteral("Accounts Receivable Aging Report"),
+              writtenBy(asOf.day), asOfOptions(asOf));
+}
+
+void runStatementsAsOf(ReportControl *report1, const AgingAsOf &asOf)
+{
+    runReport(report1, QStringLiteral("Customer Statement.rpt"),
+              QStringLiteral("Customer Statement"), writtenBy(asOf.day), asOfOptions(asOf));
+}
+
 void mnucustlist_Click(ReportControl *report1)
 {
     runReport(report1, QStringLiteral("custlist.rpt"), QStringLiteral("Customer List"), QString());
@@ -57,8 +96,10 @@ void mnucusthistcust_Click(ReportControl *report1)
 
 void mnucusthistfull_Click(ReportControl *report1)
 {
+    ReportControl::Options options;
+    options.emptyText = QStringLiteral("There are no customers.");
     runReport(report1, QStringLiteral("Customer History.rpt"),
-              QStringLiteral("Customer Payment History"), QString());
+              QStringLiteral("Customer Payment History"), QString(), options);
 }
 
 void mnuCuststmt_Click(ReportControl *report1)
@@ -82,8 +123,10 @@ void mnuprtinv_Click(ReportControl *report1)
     // A report that could not be produced printed nothing, so nothing is marked.
     // The invoices are marked printed right after the run, so the report
     // takes its whole selection first: every invoice marked is in it.
+    ReportControl::Options options;
+    options.wholeSelection = true;
     if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
-                  QStringLiteral("{ARINVOICE.Printed}= No"), true)) {
+                  QStringLiteral("{ARINVOICE.Printed}= No"), options)) {
         Q_ASSERT(report1->session());
         MarkInvoicesPrinted(*report1->session());
     }
@@ -91,14 +134,20 @@ void mnuprtinv_Click(ReportControl *report1)
 
 void mnuSalesRep_Click(ReportControl *report1)
 {
+    ReportControl::Options options;
+    options.subtitle = QStringLiteral("All invoices");
+    options.emptyText = QStringLiteral("There are no invoices.");
     runReport(report1, QStringLiteral("Sales Report.rpt"), QStringLiteral("Sales Report"),
-              QString());
+              QString(), options);
 }
 
 void mnusaltaxfull_Click(ReportControl *report1)
 {
+    ReportControl::Options options;
+    options.subtitle = QStringLiteral("All invoices");
+    options.emptyText = QStringLiteral("There are no invoices.");
     runReport(report1, QStringLiteral("Sales Tax.rpt"), QStringLiteral("Sales Tax Report"),
-              QString());
+              QString(), options);
 }
 
 void MarkInvoicesPrinted(Session &session)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "data/keys.h"
+#include "reports/reportcontrol.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ReportControl;
 class Session;
@@ -18,11 +21,25 @@ namespace ReportCommands {
 
 // The report file (a name in the Reports folder beside the program), its
 // title and selection (empty: every record), then Action = 1. True when the
-// report was shown; a failure has been told to the user. `wholeSelection`:
-// the selection is read whole at once, for a caller that changes the
-// selected records right after.
+// report was shown; a failure has been told to the user.
+// `options` are what the command adds (the period in the heading, the
+// as-of day, reading the whole selection at once for a caller that changes
+// the selected records right after); they are set afresh for every report.
 bool runReport(ReportControl *report1, const QString &file, const QString &title,
-               const QString &formula, bool wholeSelection = false);
+               const QString &formula, const ReportControl::Options &options = {});
+
+// Aging report or statements as of a day: invoices dated after it are left
+// out and payments dated after it not counted; aged by invoice or due date.
+struct AgingAsOf
+{
+    QDate day;
+    bool byDueDate = false;
+    std::vector<int> edges{30, 60, 90}; // the last day of each bucket but "Over"
+};
+// The heading line: "As of 03/31/26, by due date".
+QString agingHeading(QDate day, bool byDueDate);
+void runAgingAsOf(ReportControl *report1, const AgingAsOf &asOf);
+void runStatementsAsOf(ReportControl *report1, const AgingAsOf &asOf);
 
 // A text as the selection formula writes it: in single quotes, each quote
 // inside doubled, so a typed ID can never end the text early.

@@ -67,6 +67,11 @@ bool ReportControl::run()
     if (m_today.isValid())
         request.today = m_today;
     request.wholeSelection = m_wholeSelection;
+    request.subtitle = m_options.subtitle;
+    request.asOf = m_options.asOf;
+    request.agingDate = m_options.byDueDate ? QStringLiteral("DueDate") : QString();
+    request.agingEdges = m_options.agingEdges;
+    request.emptyText = m_options.emptyText;
 
     std::shared_ptr<Report::ReportDocument> doc;
     try {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Session;
 
@@ -77,6 +78,19 @@ public:
     // them printed); otherwise it is read as pages are laid out.
     void setWholeSelection(bool whole) { m_wholeSelection = whole; }
 
+    // What a command adds to the next report beyond the properties; every
+    // command sets them afresh (ReportCommands::runReport).
+    struct Options
+    {
+        QString subtitle;            // the period the report covers
+        QDate asOf;                  // aging and payments up to this day; unset: today
+        bool byDueDate = false;      // aging counts from the due date
+        std::vector<int> agingEdges; // the last day of each bucket but the last
+        QString emptyText;           // instead of the definition's
+        bool wholeSelection = false; // see setWholeSelection
+    };
+    void setOptions(Options options) { m_options = std::move(options); }
+
     // The preview windows this control has opened and that are still open.
     QList<QWidget *> previews() const;
 
@@ -94,6 +108,7 @@ private:
     bool m_lastRunShown = false;
     QDate m_today;
     bool m_wholeSelection = false;
+    Options m_options;
     ShowHandler m_show;
     QList<QPointer<QWidget>> m_previews;
 };

@@ -7,6 +7,7 @@
 #include "forms_common/keyboard.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/workprogress.h"
+#include "reports/engine/reportcsv.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
 
@@ -21,10 +22,12 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -71,6 +74,45 @@ ReportPreview::ReportPreview(std::shared_ptr<Report::ReportDocument> doc, QWidge
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"),
                                             QDir(dir).filePath(name),
                                             QStringLiteral("PDF Files (*.pdf)"));
+    };
+    m_chooseCsv = [this] {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString name =
+            (m_doc->title().isEmpty() ? QStringLiteral("Report") : m_doc->title()) +
+            QStringLiteral(".csv");
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                            QDir(dir).filePath(name),
+                                            QStringLiteral("CSV Files (*.csv)"));
+    };
+    m_mail = [this](const QStringList &arguments) {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+        if (program.isEmpty())
+            return false;
+        // The desktop's mail program opens a new message; whether that worked
+        // is known only when xdg-email ends.
+        auto *process = new QProcess(this);
+        const auto failed = [] {
+            Messages::show(QStringLiteral("The mail program could not be started. Please "
+                                          "check that an e-mail program is set up on this "
+                                          "computer, or use Export PDF... and attach the "
+                                          "file to a message yourself."),
+                           MessageService::Icon::Warning);
+        };
+        connect(process, &QProcess::finished, this,
+                [process, failed](int code, QProcess::ExitStatus st) {
+                    process->deleteLater();
+                    if (st != QProcess::NormalExit || code != 0)
+                        failed();
+                });
+        connect(process, &QProcess::errorOccurred, this,
+                [process, failed](QProcess::ProcessError e) {
+                    if (e == QProcess::FailedToStart) {
+                        process->deleteLater();
+                        failed();
+                    }
+                });
+        process->start(program, arguments);
+        return true;
     };
     m_printDialog = [this](QPrinter &printer, int &from, int &to) {
         QPrintDialog dialog(&printer, this);
@@ -185,6 +227,14 @@ void ReportPreview::buildToolbar()
     connect(addCommand(QStringLiteral("cmdExport"), QStringLiteral("Export PDF..."),
                        QStringLiteral("Save the report as a PDF file")),
             &QAction::triggered, this, &ReportPreview::cmdExport_Click);
+    connect(addCommand(QStringLiteral("cmdCsv"), QStringLiteral("Export CSV..."),
+                       QStringLiteral("Save the report's rows as a spreadsheet (CSV) file")),
+            &QAction::triggered, this, &ReportPreview::cmdCsv_Click);
+    if (m_doc->canMail()) {
+        connect(addCommand(QStringLiteral("cmdMail"), QStringLiteral("E-mail..."),
+                           QStringLiteral("Send the report as a PDF with your e-mail program")),
+                &QAction::triggered, this, &ReportPreview::cmdMail_Click);
+    }
     m_bar->addSeparator();
     connect(addCommand(QStringLiteral("cmdClose"), QStringLiteral("Close"),
                        QStringLiteral("Close the preview")),
@@ -296,15 +346,14 @@ void ReportPreview::cmdPrint_Click()
         WaitCursor wait;
         WorkProgressDialog progress(QStringLiteral("Printing..."), true);
         const int pages = to > 0 ? to - std::max(1, from) + 1 : 0;
-        const bool printed =
-            Report::printDocument(*m_doc, printer, from, to, [&](int done) {
-                progress.setLabel(QStringLiteral("Printing page %1...").arg(done));
-                return progress.update(done, pages > 0 ? pages
-                                                        : (m_doc->isComplete()
-                                                               ? m_doc->pagesLaidOut() -
-                                                                     std::max(1, from) + 1
-                                                               : 0));
-            });
+        const bool printed = Report::printDocument(*m_doc, printer, from, to, [&](int done) {
+            progress.setLabel(QStringLiteral("Printing page %1...").arg(done));
+            return progress.update(
+                done,
+                pages > 0
+                    ? pages
+                    : (m_doc->isComplete() ? m_doc->pagesLaidOut() - std::max(1, from) + 1 : 0));
+        });
         // Stopped by Cancel: the job was withdrawn, nothing to tell.
         if (!printed && !progress.wasCancelled())
             Messages::show(QStringLiteral("The report could not be sent to the printer."),
@@ -336,6 +385,71 @@ void ReportPreview::cmdExport_Click()
         Messages::showError(QStringLiteral("The report could not be exported."), e);
     }
     refresh();
+}
+
+void ReportPreview::cmdCsv_Click()
+{
+    QString path = m_chooseCsv();
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    try {
+        WaitCursor wait;
+        // Stopping writes nothing: an existing file of that name stays as it was.
+        WorkProgressDialog progress(QStringLiteral("Exporting the report..."), true);
+        Report::exportCsv(*m_doc, path, [&](int done) {
+            progress.setLabel(QStringLiteral("Exporting page %1...").arg(done));
+            return progress.update(done, m_doc->isComplete() ? m_doc->pagesLaidOut() : 0);
+        });
+    } catch (const Report::ReportError &e) {
+        Messages::show(e.message(), MessageService::Icon::Warning);
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The report could not be exported."), e);
+    }
+    refresh();
+}
+
+void ReportPreview::cmdMail_Click()
+{
+    QString address, subject, path;
+    try {
+        WaitCursor wait;
+        address = m_doc->mailAddress();
+        subject = m_doc->mailSubject();
+        // The mail program reads the file after this window may have closed,
+        // so it stays in a folder of its own under the temporary folder.
+        QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("quorvo-mail-XXXXXX")));
+        if (!dir.isValid()) {
+            Messages::show(QStringLiteral("The invoice could not be sent: no temporary file "
+                                          "could be made (%1).")
+                               .arg(dir.errorString()),
+                           MessageService::Icon::Warning);
+            return;
+        }
+        dir.setAutoRemove(false);
+        QString name = subject.isEmpty() ? QStringLiteral("Report") : subject;
+        name.replace(u'/', u'-');
+        path = dir.filePath(name + QStringLiteral(".pdf"));
+        Report::exportPdf(*m_doc, path);
+    } catch (const Report::ReportError &e) {
+        Messages::show(e.message(), MessageService::Icon::Warning);
+        return;
+    } catch (const DbError &e) {
+        Messages::showError(QStringLiteral("The invoice could not be sent."), e);
+        return;
+    }
+    refresh();
+    QStringList arguments{QStringLiteral("--subject"), subject, QStringLiteral("--attach"), path};
+    // Only a plain address: nothing the mail program could read as an option.
+    if (address.contains(u'@') && !address.startsWith(u'-') && !address.contains(u' '))
+        arguments << address;
+    if (!m_mail(arguments))
+        Messages::show(QStringLiteral("There is no e-mail program on this computer to send the "
+                                      "invoice with. The invoice was saved as %1; attach that "
+                                      "file to a message yourself.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       MessageService::Icon::Warning);
 }
 
 void ReportPreview::keyPressEvent(QKeyEvent *event)

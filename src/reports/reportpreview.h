@@ -36,6 +36,11 @@ public:
     // Test seams for the two dialogs: the save dialog gives a path (empty:
     // cancelled); the print dialog sets up the printer and accepts or not.
     void setSaveFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
+    void setCsvFileChooser(std::function<QString()> chooser) { m_chooseCsv = std::move(chooser); }
+    // Starts the mail program with these arguments; false when there is no
+    // mail program (the default runs xdg-email).
+    using MailLauncher = std::function<bool(const QStringList &arguments)>;
+    void setMailLauncher(MailLauncher launcher) { m_mail = std::move(launcher); }
     void setPrintDialog(std::function<bool(QPrinter &, int &from, int &to)> dialog)
     {
         m_printDialog = std::move(dialog);
@@ -47,6 +52,8 @@ public:
     void cmdLast_Click();
     void cmdPrint_Click();
     void cmdExport_Click();
+    void cmdCsv_Click();
+    void cmdMail_Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,5 +77,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QLabel *m_view = nullptr;
     std::function<QString()> m_chooseFile;
+    std::function<QString()> m_chooseCsv;
+    MailLauncher m_mail;
     std::function<bool(QPrinter &, int &, int &)> m_printDialog;
 };

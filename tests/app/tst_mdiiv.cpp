@@ -142,6 +142,7 @@ void tst_MDIIV::menusInOrder()
                                   "mnuRep|&Reports",
                                   "[",
                                   "mnuAR|AR Report",
+                                  "mnuARAsOf|Aging As Of...",
                                   "mnucustlist|Customer List",
                                   "mnucusthistrpt|Customer Payment History",
                                   "[",

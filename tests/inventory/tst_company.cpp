@@ -5,8 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <memory>
@@ -66,6 +71,7 @@ private Q_SLOTS:
     void stateStoredUpperCased();
     void addWhenAnotherCopyAddedFirst();
     void unreadablePostDateRefused();
+    void logoIsStoredShownAndRemoved();
     void failedWriteReportedAndKept_data();
     void failedWriteReportedAndKept();
     void menuOpensWindows();
@@ -74,7 +80,12 @@ private:
     ProgramFixture &fx() { return *m_fx; }
     QString companyRow() const
     {
-        return m_fx->rows(QStringLiteral("SELECT * FROM COMPANY")).value(0).join(u'|');
+        return m_fx
+            ->rows(QStringLiteral("SELECT CompName, CompAdd, CompCity, CompState, CompZip, "
+                                  "CompPhone, CompFax, CompEmail, CompWeb, PostDate, CompID "
+                                  "FROM COMPANY"))
+            .value(0)
+            .join(u'|');
     }
     std::unique_ptr<ProgramFixture> m_fx;
 };
@@ -271,6 +282,65 @@ void tst_Company::menuOpensWindows()
     QVERIFY(!main.child(QStringLiteral("Company")));
     main.menuItem(QStringLiteral("mnuComp"))->trigger();
     QVERIFY(main.child(QStringLiteral("Company")));
+}
+
+void tst_Company::logoIsStoredShownAndRemoved()
+{
+    CompanyWindow cw(m_fx->session());
+    Drive::showActive(&cw.w);
+    auto *choose = cw.w.findChild<QPushButton *>(QStringLiteral("cmdLogo"));
+    auto *remove = cw.w.findChild<QPushButton *>(QStringLiteral("cmdRemoveLogo"));
+    auto *shown = cw.w.findChild<QLabel *>(QStringLiteral("imgLogo"));
+    QVERIFY(choose && remove && shown);
+    QString picked;
+    cw.w.setLogoFileChooser([&] { return picked; });
+
+    // No company record yet: nothing to store it in.
+    choose->click();
+    QCOMPARE(fx().messages().texts(),
+             QStringList{"Please add the company's details first, then choose its logo."});
+    fx().messages().clear();
+    cw.typeAll(details);
+    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+    fx().messages().clear();
+
+    // A file that is not a picture is refused with its name.
+    picked = fx().dir() + QStringLiteral("/notes.png");
+    {
+        QFile f(picked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    choose->click();
+    QCOMPARE(fx().messages().texts().size(), 1);
+    QVERIFY(fx().messages().last().startsWith(QStringLiteral("The file ")));
+    QVERIFY(fx().value(QStringLiteral("SELECT Logo FROM COMPANY")).isEmpty());
+
+    // A large picture is stored as a PNG of at most 600 x 300.
+    fx().messages().clear();
+    picked = fx().dir() + QStringLiteral("/logo.jpg");
+    QImage big(1800, 600, QImage::Format_RGB32);
+    big.fill(Qt::darkBlue);
+    QVERIFY(big.save(picked, "JPG"));
+    choose->click();
+    QCOMPARE(fx().messages().texts(), QStringList());
+    QImage stored;
+    QVERIFY(stored.loadFromData(
+        QByteArray::fromBase64(fx().value(QStringLiteral("SELECT Logo FROM COMPANY")).toLatin1()),
+        "PNG"));
+    QCOMPARE(stored.size(), QSize(600, 200));
+    QVERIFY(!shown->pixmap().isNull());
+    QVERIFY(remove->isEnabled());
+
+    // Shown again when the window opens; removed on request.
+    CompanyWindow again(m_fx->session());
+    auto *againShown = again.w.findChild<QLabel *>(QStringLiteral("imgLogo"));
+    QVERIFY(!againShown->pixmap().isNull());
+    remove->click();
+    QCOMPARE(fx().value(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE Logo IS NULL")),
+             QStringLiteral("1"));
+    QVERIFY(shown->pixmap().isNull());
+    QVERIFY(!remove->isEnabled());
 }
 
 QTEST_MAIN(tst_Company)

@@ -343,12 +343,13 @@ void tst_ARInvoice::roadOfOneInvoice()
             "Comm, PostDate, Paid, Printed FROM ARINVOICE")),
         (QList<QStringList>{{"42", "ACM-1", today, "PO-77", "Net 30", "2.44", "10", "20", "47.44",
                              "Rush", today, "False", "False"}}));
+    // Each line keeps whether tax was charged on it: not on the Override Tax line.
     const QString linesSql = QStringLiteral("SELECT CustInv, ItemNo || '|', Descp, Qty, Price, "
-                                            "subTotal FROM ARINVDETAIL ORDER BY rowid");
+                                            "subTotal, Taxed FROM ARINVDETAIL ORDER BY rowid");
     QCOMPARE(m_fx->rows(linesSql),
-             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5"},
-                                 {"42", "B200 |", "Bolt", "10", "0.75", "7.5"},
-                                 {"42", "C300 |", "Cable", "2.5", "4", "10"}}));
+             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
+                                 {"42", "B200 |", "Bolt", "10", "0.75", "7.5", "0"},
+                                 {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
     // The window is empty for the next invoice.
@@ -390,8 +391,8 @@ void tst_ARInvoice::roadOfOneInvoice()
                                   "Total, Paid FROM ARINVOICE")),
         (QList<QStringList>{{"42", "ACM-1", today, "2.44", "12", "20", "41.94", "False"}}));
     QCOMPARE(m_fx->rows(linesSql),
-             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5"},
-                                 {"42", "C300 |", "Cable", "2.5", "4", "10"}}));
+             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
+                                 {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
     QVERIFY(!w->ui.chkEdit->isChecked());

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void linesKeepTheirKeysAndQuantities();
     void tooLargeLineChangesNothing();
     void loadedInvoiceRoundTrips();
+    void lineTaxRecord_data();
+    void lineTaxRecord();
     void createdMessages_data();
     void createdMessages();
     void clearForgetsCustomerAndInvoice();
@@ -54,9 +56,10 @@ InvoiceStore::StoredInvoice stored()
                                     false,
                                     {}};
     inv.lines.push_back({ItemNo::parse(u"A100"), QStringLiteral("Widget"), Quantity::fromUnits(3),
-                         Money::fromCents(1250), Money::fromCents(3750)});
-    // A line a foreign file wrote without part number or quantity.
-    inv.lines.push_back({std::nullopt, QStringLiteral("Note"), std::nullopt, Money(), Money()});
+                         Money::fromCents(1250), Money::fromCents(3750), true});
+    // A line a foreign file wrote without part number, quantity or tax record.
+    inv.lines.push_back(
+        {std::nullopt, QStringLiteral("Note"), std::nullopt, Money(), Money(), std::nullopt});
     return inv;
 }
 
@@ -226,6 +229,32 @@ void tst_InvoiceEditor::tooLargeLineChangesNothing()
     QCOMPARE(e.totals().runningTotal(), Money::fromUnits(900000000000000));
 }
 
+void tst_InvoiceEditor::lineTaxRecord_data()
+{
+    QTest::addColumn<LineTaxCase>("taxCase");
+    QTest::addColumn<bool>("taxed");
+    QTest::newRow("taxable part") << LineTaxCase::Taxable << true;
+    QTest::newRow("part not taxable") << LineTaxCase::NotTaxable << false;
+    // Override Tax: no tax was charged, whatever the part says.
+    QTest::newRow("override tax") << LineTaxCase::OverrideTax << false;
+}
+
+// Each line written records whether tax was charged on it, so the sales
+// tax report does not go by the part's flag of the day it is printed.
+void tst_InvoiceEditor::lineTaxRecord()
+{
+    QFETCH(LineTaxCase, taxCase);
+    QFETCH(bool, taxed);
+    InvoiceEditor e;
+    e.setCustomer(CustomerId::parse(u"ACM-1"));
+    e.setPostDate(Today);
+    addPart(e, QStringLiteral("A100"), QStringLiteral("1"), QStringLiteral("10"), taxCase,
+            Money::fromUnits(5));
+    const auto draft = std::get<InvoiceStore::Draft>(e.draft(header()));
+    QCOMPARE(draft.lines.size(), size_t(1));
+    QCOMPARE(draft.lines[0].taxed, std::optional<bool>(taxed));
+}
+
 void tst_InvoiceEditor::loadedInvoiceRoundTrips()
 {
     InvoiceEditor e;
@@ -247,6 +276,10 @@ void tst_InvoiceEditor::loadedInvoiceRoundTrips()
     QCOMPARE(draft.lines[0].qty, Quantity::fromUnits(3));
     QCOMPARE(draft.lines[1].itemNo, std::nullopt);
     QCOMPARE(draft.lines[1].qty, std::nullopt);
+    // What each line recorded about its tax goes back unchanged; a line
+    // stored before lines recorded it stays unknown rather than "no tax".
+    QCOMPARE(draft.lines[0].taxed, std::optional<bool>(true));
+    QCOMPARE(draft.lines[1].taxed, std::nullopt);
 
     // Removing the taxable line takes off its amount and the tax the part
     // would bring now, never more than the invoice carries.

@@ -51,7 +51,7 @@ InvoiceStore::Draft draftOf(const QString &custId, int lines, quint32 seed)
     d.postDate = QDate(2026, 1, 15);
     for (const Money amount : shape.amounts)
         d.lines.push_back({ItemNo::parse(u"P-100"), QStringLiteral("Widget"),
-                           Quantity::fromUnits(1), amount, amount});
+                           Quantity::fromUnits(1), amount, amount, std::nullopt});
     return d;
 }
 

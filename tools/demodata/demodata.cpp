@@ -369,8 +369,8 @@ void addInvoices(Database &db, Random &rnd, const Options &o,
                                              "Total, Comm, PostDate, Paid, Printed, PayDate, "
                                              "CheckNo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const QString lineSql = QStringLiteral(
-        "INSERT INTO ARINVDETAIL (CustInv, ItemNo, Descp, Qty, Price, subTotal, Paid) "
-        "VALUES (?,?,?,?,?,?,?)");
+        "INSERT INTO ARINVDETAIL (CustInv, ItemNo, Descp, Qty, Price, subTotal, Paid, Taxed) "
+        "VALUES (?,?,?,?,?,?,?,?)");
     const QString paySql = QStringLiteral(
         "INSERT INTO AmountPaid (CustInv, CustID, AmtPaid, PayDate, Paid) VALUES (?,?,?,?,?)");
     const QDate first = o.today.addYears(-o.years);
@@ -443,8 +443,9 @@ void addInvoices(Database &db, Random &rnd, const Options &o,
                     rnd.chance(10) ? QStringLiteral("Deliver to loading dock") : QString(), date,
                     paid, printed, payDate, checkNo});
         for (const Line &l : lines) {
-            db.execute(lineSql, {number, l.part->itemNo + u' ', l.part->descp,
-                                 qtyText(l.halves).toDouble(), l.part->price, l.amount, paid});
+            db.execute(lineSql,
+                       {number, l.part->itemNo + u' ', l.part->descp, qtyText(l.halves).toDouble(),
+                        l.part->price, l.amount, paid, l.part->taxable && !customer.exempt});
         }
         for (size_t p = 0; p < payments.size(); ++p) {
             const bool settles = paid && p + 1 == payments.size();

@@ -16,10 +16,10 @@ namespace Report {
 
 struct PageItem
 {
-    enum class Kind { Text, Line, Box };
+    enum class Kind { Text, Line, Box, Image };
     Kind kind = Kind::Text;
-    QRectF rect; // a line runs from topLeft to bottomRight
-    QString text;
+    QRectF rect;  // a line runs from topLeft to bottomRight
+    QString text; // Image: the picture, base64
     // What is printed when the text is longer than its place (ends in
     // "..."); empty when the whole text fits. Decided once, at layout.
     QString elided;
@@ -38,6 +38,9 @@ struct Page
     int number = 0; // 1-based
     QSizeF size;
     std::vector<PageItem> items;
+    // The values of each record row shown on the page, in the document's
+    // csvColumns() order: what "Export CSV..." writes.
+    std::vector<QStringList> rows;
 
     // The texts of the items with this name, top to bottom as laid out;
     // an empty band matches every band.

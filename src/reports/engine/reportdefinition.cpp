@@ -88,9 +88,10 @@ Font font(const QJsonObject &o, const Font &base)
 Item item(const QJsonObject &o, const Font &base)
 {
     static const QHash<QString, Item::Kind> kinds{
-        {QStringLiteral("text"), Item::Kind::Text}, {QStringLiteral("field"), Item::Kind::Field},
-        {QStringLiteral("sum"), Item::Kind::Sum},   {QStringLiteral("count"), Item::Kind::Count},
-        {QStringLiteral("line"), Item::Kind::Line}, {QStringLiteral("box"), Item::Kind::Box},
+        {QStringLiteral("text"), Item::Kind::Text},   {QStringLiteral("field"), Item::Kind::Field},
+        {QStringLiteral("sum"), Item::Kind::Sum},     {QStringLiteral("count"), Item::Kind::Count},
+        {QStringLiteral("line"), Item::Kind::Line},   {QStringLiteral("box"), Item::Kind::Box},
+        {QStringLiteral("image"), Item::Kind::Image},
     };
     const QString type = text(o, "type", QStringLiteral("text"));
     if (!kinds.contains(type))
@@ -119,14 +120,30 @@ Item item(const QJsonObject &o, const Font &base)
         it.align = Qt::AlignHCenter | Qt::AlignVCenter;
     else
         problem(QStringLiteral("the alignment \"%1\" is not left, right or center").arg(align));
-    it.wrap = flag(o, "wrap", false);
+    it.grow = flag(o, "grow", false);
+    it.fit = flag(o, "fit", false);
+    it.wrap = flag(o, "wrap", false) || it.grow;
     if (it.wrap)
         it.align = (it.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
     it.blankIfZero = flag(o, "blankIfZero", false);
     it.lineWidth = number(o, "lineWidth", 0.5);
     it.fillGray = int(number(o, "fill", -1));
     it.frame = flag(o, "frame", true);
-    if ((it.kind == Item::Kind::Field || it.kind == Item::Kind::Sum) && it.field.isEmpty())
+    if (o.contains(QLatin1String("showIf"))) {
+        const QJsonObject c = o.value(QLatin1String("showIf")).toObject();
+        it.showIf.kind = c.contains(QLatin1String("sum")) ? Item::Kind::Sum : Item::Kind::Count;
+        it.showIf.field = text(c, it.showIf.kind == Item::Kind::Sum ? "sum" : "count");
+        it.showIf.per = text(c, "per");
+        it.showIf.is = text(c, "is");
+        static const QStringList known{QStringLiteral("positive"), QStringLiteral("notPositive"),
+                                       QStringLiteral("one"), QStringLiteral("notOne")};
+        if (!known.contains(it.showIf.is))
+            problem(QStringLiteral("\"showIf\" needs \"is\": positive, notPositive, one or "
+                                   "notOne"));
+    }
+    if ((it.kind == Item::Kind::Field || it.kind == Item::Kind::Sum ||
+         it.kind == Item::Kind::Image) &&
+        it.field.isEmpty())
         problem(QStringLiteral("a %1 item needs a \"field\"").arg(type));
     return it;
 }
@@ -238,6 +255,9 @@ Definition parse(const QJsonObject &root, const QString &path)
     d.pageFooter = band(root, "pageFooter", d.font);
     d.reportFooter = band(root, "reportFooter", d.font);
     d.emptyText = text(root, "emptyText", d.emptyText);
+    const QJsonObject mail = root.value(QLatin1String("mail")).toObject();
+    d.mailTo = text(mail, "to");
+    d.mailSubject = text(mail, "subject");
 
     for (const QJsonValue &gv : root.value(QLatin1String("groups")).toArray()) {
         const QJsonObject g = gv.toObject();
@@ -251,6 +271,24 @@ Definition parse(const QJsonObject &root, const QString &path)
         group.newPageAfter = flag(g, "newPageAfter", false);
         group.repeatHeader = flag(g, "repeatHeader", false);
         d.groups.push_back(group);
+    }
+    if (root.contains(QLatin1String("summary"))) {
+        const QJsonObject sm = root.value(QLatin1String("summary")).toObject();
+        d.summary.present = true;
+        d.summary.select = text(sm, "select");
+        d.summary.from = text(sm, "from");
+        d.summary.key = text(sm, "key");
+        d.summary.groupBy = text(sm, "groupBy");
+        d.summary.orderBy = text(sm, "orderBy");
+        const QJsonObject sc = sm.value(QLatin1String("columns")).toObject();
+        for (auto it = sc.begin(); it != sc.end(); ++it)
+            d.summary.columnFormats.insert(it.key().toLower(), format(it.value().toString()));
+        d.summary.header = band(sm, "header", d.font);
+        d.summary.details = band(sm, "details", d.font);
+        if (d.summary.select.isEmpty() || d.summary.from.isEmpty() || d.summary.key.isEmpty() ||
+            !d.summary.details.present)
+            problem(QStringLiteral("the summary needs \"select\", \"from\", \"key\" and "
+                                   "\"details\""));
     }
     if (!d.details.present)
         problem(QStringLiteral("the \"details\" band is missing"));

@@ -45,21 +45,37 @@ struct Font
 
 struct Item
 {
-    enum class Kind { Text, Field, Sum, Count, Line, Box };
+    enum class Kind { Text, Field, Sum, Count, Line, Box, Image };
     Kind kind = Kind::Text;
     QString name;  // for finding the item on a page; defaults to the field
     QRectF rect;   // within the band; a line runs from topLeft to bottomRight
     QString text;  // Text: a template with {Column}, {page}, {today}, {title}
-    QString field; // Field, Sum, Count: the column
+    QString field; // Field, Sum, Count: the column; Image: a column holding a base64 PNG
     QString per;   // Sum, Count: once per record of this group, not per row
     Format format = Format::Auto;
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap = false;
+    // Wraps, and the band grows so the whole text shows; items below it
+    // in the band move down with it.
+    bool grow = false;
+    // Read from older definitions; every one-line text is now printed
+    // smaller (down to 5 points) rather than cut when too wide.
+    bool fit = false;
     bool blankIfZero = false;
     qreal lineWidth = 0.5;
     int fillGray = -1; // Box: 0-255 fill, -1 none
     bool frame = true; // Box: draw the outline
+    // Shown only when a total over the band's scope is as said: "is"
+    // "positive" or "notPositive" for a sum of `field`, "one" or "notOne"
+    // for a count (of `per` records, or rows). Empty `is`: always shown.
+    struct Condition
+    {
+        Kind kind = Kind::Sum;
+        QString field;
+        QString per;
+        QString is;
+    } showIf;
 };
 
 struct Band
@@ -116,6 +132,19 @@ struct Definition
     Band reportHeader, reportFooter, pageHeader, pageFooter, details;
     std::vector<Group> groups;
     QString emptyText = QStringLiteral("There are no records for this report.");
+    // Sending the report by e-mail: the column with the address and the
+    // subject ({Column} from the first record). Empty: it is not sent.
+    QString mailTo, mailSubject;
+    // A summary after the report footer (the sales tax by rate): its own
+    // query over the records the selection chose, a header and one band
+    // per row.
+    struct Summary
+    {
+        bool present = false;
+        QString select, from, key, groupBy, orderBy;
+        QHash<QString, Format> columnFormats;
+        Band header, details;
+    } summary;
 };
 
 // Reads a definition; throws ReportError naming the file on any problem.

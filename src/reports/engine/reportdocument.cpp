@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Report {
 
@@ -47,14 +49,36 @@ bool sameValue(const Value &a, const Value &b)
     return a == b;
 }
 
+// The smallest a text is printed to fit its place.
+constexpr qreal MinFontSize = 5;
+
+// Stand-ins for a document's page number and page count until its last
+// page is known.
+constexpr QChar DocPageMark(0xE000);
+constexpr QChar DocPagesMark(0xE001);
+
 } // namespace
+
+QString bucketLabel(const Aging &aging, size_t index)
+{
+    if (index >= aging.buckets.size())
+        return QString();
+    const Aging::Bucket &b = aging.buckets[index];
+    if (index == 0)
+        return QStringLiteral("Current");
+    if (b.to < 0)
+        return QStringLiteral("Over %1").arg(b.from - 1);
+    return QStringLiteral("%1-%2").arg(b.from).arg(b.to);
+}
 
 struct ReportDocument::Piece
 {
     QString literal;
     int column = -1;
     int global = -1;
-    int special = 0; // 1 page, 2 today, 3 title
+    int special = 0; // 1 page, 2 today, 3 title, 4 subtitle, 5 bucket label, 6 document page,
+                     // 7 document pages, 8 continued
+    int bucket = 0;
     Format format = Format::Auto;
 };
 
@@ -69,6 +93,9 @@ struct ReportDocument::State
     bool started = false, done = false, breakPending = false, hasPrev = false;
     int openLevels = 0, labelIndex = 0;
     Row prev;
+    int docStart = 0;
+    bool docEnding = false;
+    std::vector<int> pendingPages;
 };
 
 struct ReportDocument::Checkpoint
@@ -83,6 +110,7 @@ struct ReportDocument::Compiled
     int global = -1;
     Format format = Format::Auto;
     int aggregate = -1;
+    int condition = -1; // the aggregate showIf tests
     int scope = 0;
     std::vector<Piece> pieces;
 };
@@ -132,15 +160,33 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         }
     }
 
+    if (def.aging && !request.agingDate.isEmpty())
+        def.aging->date = request.agingDate;
+    if (def.aging && !request.agingEdges.empty()) {
+        auto &buckets = def.aging->buckets;
+        if (request.agingEdges.size() + 1 != buckets.size())
+            throw ReportError(QStringLiteral("The report %1 has %2 aging columns, not %3.")
+                                  .arg(QFileInfo(request.reportFile).fileName())
+                                  .arg(buckets.size())
+                                  .arg(request.agingEdges.size() + 1));
+        int from = 0;
+        for (size_t i = 0; i < buckets.size(); ++i) {
+            buckets[i].from = from;
+            buckets[i].to = i < request.agingEdges.size() ? request.agingEdges[i] : -1;
+            from = buckets[i].to + 1;
+        }
+    }
+
     std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
+    doc->m_named.insert(QStringLiteral("asOf"), Dates::toIso(doc->asOf()));
     try {
         doc->m_source = std::make_unique<ReportData::Source>(request.session, request.dataFile,
                                                              request.password);
         Database &db = doc->m_source->db();
         const Definition &d = doc->m_def;
         const ReportData::QueryParts &q = d.query;
-        doc->m_stream =
-            std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(), formula.params());
+        doc->m_stream = std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(),
+                                                                formula.params(), doc->m_named);
         // About as many records as one page shows, so the first page needs one read.
         if (d.labels) {
             doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down));
@@ -158,9 +204,15 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
             doc->takeAllKeys();
         else
             doc->takeKeys(doc->m_nextChunk);
+        if (d.summary.present) {
+            const auto &sm = d.summary;
+            doc->m_summary = ReportData::fetchSummary(
+                db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, formula.sqlWhere(),
+                formula.params(), request.keepGoing, doc->m_named);
+        }
         if (!d.globalsSelect.isEmpty()) {
-            ReportData::RowSet g =
-                ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom, request.keepGoing);
+            ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom,
+                                                        request.keepGoing, doc->m_named);
             for (size_t i = 0; i < g.columns.size(); ++i)
                 doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
@@ -169,11 +221,13 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
         doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
         const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
-        ReportData::RowSet set = ReportData::fetchRows(db, q, keys, request.keepGoing);
+        ReportData::RowSet set =
+            ReportData::fetchRows(db, q, keys, request.keepGoing, doc->m_named);
         doc->m_chunkFirst = 0;
         doc->m_chunkKeys = first;
         doc->takeColumns(set);
         doc->compile();
+        doc->compileSummary();
         doc->appendRows(std::move(set));
     } catch (const DbError &e) {
         rethrowNamed(e, request.reportFile);
@@ -216,7 +270,8 @@ void ReportDocument::loadChunk(size_t first, size_t count)
 {
     const std::vector<Value> keys(m_keys.begin() + qsizetype(first),
                                   m_keys.begin() + qsizetype(first + count));
-    appendRows(ReportData::fetchRows(m_source->db(), m_def.query, keys, m_request.keepGoing));
+    appendRows(
+        ReportData::fetchRows(m_source->db(), m_def.query, keys, m_request.keepGoing, m_named));
     m_chunkFirst = first;
     m_chunkKeys = count;
 }
@@ -279,7 +334,7 @@ void ReportDocument::appendRows(ReportData::RowSet &&set)
         const auto *iso = std::get_if<QString>(&dv);
         const auto date = iso ? Dates::fromIso(*iso) : std::nullopt;
         // An invoice without a date counts as current.
-        const qint64 age = date ? date->daysTo(m_request.today) : 0;
+        const qint64 age = date ? date->daysTo(asOf()) : 0;
         const Value amount = row[size_t(m_agingAmount)];
         for (const Aging::Bucket &b : buckets) {
             const bool in = (age >= b.from || &b == &buckets.front()) && (b.to < 0 || age <= b.to);
@@ -330,6 +385,10 @@ void ReportDocument::compile()
     const int reportScope = int(m_def.groups.size());
     for (const Group &g : m_def.groups)
         m_groupColumn.push_back(columnIndex(g.by));
+    for (size_t i = 0; i < m_def.groups.size() && m_docGroup < 0; ++i) {
+        if (m_def.groups[i].newPageAfter)
+            m_docGroup = int(i);
+    }
     compileBand(m_def.reportHeader, reportScope);
     compileBand(m_def.pageHeader, reportScope);
     compileBand(m_def.details, reportScope);
@@ -340,6 +399,110 @@ void ReportDocument::compile()
         compileBand(m_def.groups[i].footer, int(i));
     }
     m_acc.assign(size_t(reportScope) + 1, std::vector<Accumulator>(m_aggregates.size()));
+
+    // A spreadsheet row: the columns the group headers and the detail line show.
+    const auto addCsv = [&](const Band &band) {
+        for (const Item &item : band.items) {
+            const Compiled &c = *m_compiled.value(&item);
+            std::vector<int> cols;
+            if (item.kind == Item::Kind::Field)
+                cols.push_back(c.column);
+            else if (item.kind == Item::Kind::Text)
+                for (const Piece &p : c.pieces)
+                    cols.push_back(p.column);
+            for (int col : cols) {
+                if (col >= 0 &&
+                    std::find(m_csvColumns.begin(), m_csvColumns.end(), col) == m_csvColumns.end())
+                    m_csvColumns.push_back(col);
+            }
+        }
+    };
+    for (const Group &g : m_def.groups)
+        addCsv(g.header);
+    addCsv(m_def.details);
+    if (!m_def.mailTo.isEmpty())
+        m_mailColumn = columnIndex(m_def.mailTo);
+}
+
+QString ReportDocument::mailAddress()
+{
+    pageCount();
+    return m_mailAddresses.size() == 1 ? m_mailAddresses.front() : QString();
+}
+
+QString ReportDocument::mailSubject()
+{
+    page(0);
+    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    QString out = m_def.mailSubject;
+    for (qsizetype from = 0;;) {
+        const auto m = marker.match(out, from);
+        if (!m.hasMatch())
+            break;
+        const int c = m_columnIndex.value(m.captured(1).toLower(), -1);
+        const int g = globalIndex(m.captured(1));
+        QString v;
+        if (c >= 0 && size_t(c) < m_firstRow.size())
+            v = formatValue(m_firstRow[size_t(c)], columnFormat(c));
+        else if (g >= 0 && size_t(g) < m_globals.size())
+            v = formatValue(m_globals[size_t(g)], Format::Text);
+        out.replace(m.capturedStart(), m.capturedLength(), v.trimmed());
+        from = m.capturedStart() + v.trimmed().size();
+    }
+    return out.simplified();
+}
+
+void ReportDocument::compileSummary()
+{
+    if (!m_def.summary.present)
+        return;
+    // The summary's items name the summary's columns: compile them against those.
+    const auto columns = std::move(m_columns);
+    const auto index = std::move(m_columnIndex);
+    const auto formats = m_def.columnFormats;
+    m_columns = m_summary.columns;
+    m_columnIndex.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columnIndex.insert(m_columns[i].name.toLower(), int(i));
+    m_def.columnFormats = m_def.summary.columnFormats;
+    const int scope = int(m_def.groups.size());
+    compileBand(m_def.summary.header, scope);
+    compileBand(m_def.summary.details, scope);
+    m_columns = columns;
+    m_columnIndex = index;
+    m_def.columnFormats = formats;
+    m_acc.assign(size_t(scope) + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+void ReportDocument::placeSummary()
+{
+    if (!m_def.summary.present || m_summary.rows.empty())
+        return;
+    // The heading stays with the first row.
+    const qreal need = m_def.summary.header.height + m_def.summary.details.height;
+    if (m_y + need > bodyBottom() && m_y > m_bodyTop)
+        newPage();
+    placeBand(m_def.summary.header, QStringLiteral("summary:header"), nullptr);
+    for (const Row &row : m_summary.rows)
+        placeBand(m_def.summary.details, QStringLiteral("summary"), &row);
+}
+
+QStringList ReportDocument::csvColumns() const
+{
+    QStringList out;
+    for (int c : m_csvColumns)
+        out << m_columns[size_t(c)].name;
+    return out;
+}
+
+QString ReportDocument::csvValue(const Value &v, Format f) const
+{
+    // Dates as ISO text and money as a plain decimal, whatever the pages show.
+    if (f == Format::Date) {
+        const auto *s = std::get_if<QString>(&v);
+        return s ? s->trimmed() : QString();
+    }
+    return formatValue(v, f);
 }
 
 void ReportDocument::compileBand(const Band &band, int scope)
@@ -366,6 +529,20 @@ void ReportDocument::compileBand(const Band &band, int scope)
                     p.special = 2;
                 else if (name == u"title")
                     p.special = 3;
+                else if (name == u"subtitle")
+                    p.special = 4;
+                else if (name.startsWith(u"bucket") && name.mid(6).toInt() > 0)
+                    p.special = 5, p.bucket = name.mid(6).toInt() - 1;
+                else if (name == u"docPage")
+                    p.special = 6;
+                else if (name == u"docPages")
+                    p.special = 7;
+                else if (name == u"continued")
+                    p.special = 8;
+                else if (name == u"asOf")
+                    p.special = 9;
+                else if (name == u"agingBasis")
+                    p.special = 10;
                 else {
                     p.column = columnIndex(name);
                     p.global = globalIndex(name);
@@ -379,6 +556,7 @@ void ReportDocument::compileBand(const Band &band, int scope)
             break;
         }
         case Item::Kind::Field:
+        case Item::Kind::Image:
             c->column = columnIndex(item.field);
             c->global = globalIndex(item.field);
             c->format = item.format != Format::Auto
@@ -386,38 +564,58 @@ void ReportDocument::compileBand(const Band &band, int scope)
                             : (c->column >= 0 ? columnFormat(c->column) : Format::Text);
             break;
         case Item::Kind::Sum:
-        case Item::Kind::Count: {
-            Aggregate a;
-            a.kind = item.kind;
-            a.column = item.field.isEmpty() ? -1 : columnIndex(item.field);
-            if (item.field.size() && a.column < 0)
-                throw ReportError(QStringLiteral("The report file %1 is not a valid report "
-                                                 "definition: it adds up %2, which is not a "
-                                                 "column of its query.")
-                                      .arg(QDir::toNativeSeparators(m_def.path), item.field));
-            a.perLevel = -1;
-            if (!item.per.isEmpty()) {
-                for (size_t g = 0; g < m_def.groups.size(); ++g) {
-                    if (m_def.groups[g].name == item.per)
-                        a.perLevel = int(g);
-                }
-                if (a.perLevel < 0)
-                    throw ReportError(QStringLiteral("The report file %1 is not a valid report "
-                                                     "definition: there is no group named %2.")
-                                          .arg(QDir::toNativeSeparators(m_def.path), item.per));
-            }
-            a.format = item.kind == Item::Kind::Count ? Format::Integer : columnFormat(a.column);
-            c->format = item.format != Format::Auto ? item.format : a.format;
-            c->aggregate = int(m_aggregates.size());
-            m_aggregates.push_back(a);
+        case Item::Kind::Count:
+            c->aggregate = addAggregate(item.kind, item.field, item.per);
+            c->format = item.format != Format::Auto ? item.format
+                                                    : m_aggregates[size_t(c->aggregate)].format;
             break;
-        }
         case Item::Kind::Line:
         case Item::Kind::Box:
             break;
         }
+        if (!item.showIf.is.isEmpty())
+            c->condition = addAggregate(item.showIf.kind, item.showIf.field, item.showIf.per);
         m_compiled.insert(&item, c);
     }
+}
+
+int ReportDocument::addAggregate(Item::Kind kind, const QString &field, const QString &per)
+{
+    Aggregate a;
+    a.kind = kind;
+    a.column = field.isEmpty() ? -1 : columnIndex(field);
+    if (field.size() && a.column < 0)
+        throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                         "definition: it adds up %2, which is not a "
+                                         "column of its query.")
+                              .arg(QDir::toNativeSeparators(m_def.path), field));
+    a.perLevel = -1;
+    if (!per.isEmpty()) {
+        for (size_t g = 0; g < m_def.groups.size(); ++g) {
+            if (m_def.groups[g].name == per)
+                a.perLevel = int(g);
+        }
+        if (a.perLevel < 0)
+            throw ReportError(QStringLiteral("The report file %1 is not a valid report "
+                                             "definition: there is no group named %2.")
+                                  .arg(QDir::toNativeSeparators(m_def.path), per));
+    }
+    a.format = kind == Item::Kind::Count ? Format::Integer : columnFormat(a.column);
+    m_aggregates.push_back(a);
+    return int(m_aggregates.size()) - 1;
+}
+
+bool ReportDocument::shows(const Item &item, const Compiled &c) const
+{
+    if (c.condition < 0)
+        return true;
+    const Aggregate &agg = m_aggregates[size_t(c.condition)];
+    const Accumulator &acc = m_acc[size_t(c.scope)][size_t(c.condition)];
+    const QString &is = item.showIf.is;
+    if (is == u"one" || is == u"notOne")
+        return (acc.count == 1) == (is == u"one");
+    const bool positive = agg.format == Format::Money ? acc.money > Money() : acc.real > 0;
+    return positive == (is == u"positive");
 }
 
 QString ReportDocument::formatValue(const Value &v, Format f) const
@@ -503,6 +701,9 @@ ReportDocument::State ReportDocument::save(bool withChunk)
     s.openLevels = m_openLevels;
     s.labelIndex = m_labelIndex;
     s.prev = m_prev;
+    s.docStart = m_docStart;
+    s.docEnding = m_docEnding;
+    s.pendingPages = m_pendingPages;
     return s;
 }
 
@@ -528,6 +729,9 @@ void ReportDocument::restore(State &&s)
     m_openLevels = s.openLevels;
     m_labelIndex = s.labelIndex;
     m_prev = std::move(s.prev);
+    m_docStart = s.docStart;
+    m_docEnding = s.docEnding;
+    m_pendingPages = std::move(s.pendingPages);
     // Between two records the repeated headers show the last record.
     m_context = m_hasPrev ? &m_prev : nullptr;
 }
@@ -563,18 +767,16 @@ const Page *ReportDocument::page(int index)
 {
     if (index < 0)
         return nullptr;
+    // A page of a document not finished yet waits for its page count.
+    while ((m_closed <= index || m_settled <= index) && !m_done) {
+        if (m_checkpoints.empty() || m_closed >= m_checkpoints.back().page + CheckpointEvery)
+            m_checkpoints.push_back({m_closed, save(false)});
+        step();
+    }
     auto kept = m_kept.find(index);
     if (kept == m_kept.end()) {
-        if (index < m_closed) {
+        if (index < m_closed)
             layOutAgain(index);
-        } else {
-            while (m_closed <= index && !m_done) {
-                if (m_checkpoints.empty() ||
-                    m_closed >= m_checkpoints.back().page + CheckpointEvery)
-                    m_checkpoints.push_back({m_closed, save(false)});
-                step();
-            }
-        }
         kept = m_kept.find(index);
         if (kept == m_kept.end())
             return nullptr;
@@ -660,7 +862,8 @@ void ReportDocument::step()
 
 void ReportDocument::finish()
 {
-    if (!m_def.labels) {
+    // Labels for nobody say so rather than print a blank sheet.
+    if (!m_def.labels || !m_hasPrev) {
         if (m_hasPrev) {
             closeGroups(0);
             m_breakPending = false;
@@ -671,18 +874,27 @@ void ReportDocument::finish()
             Item note;
             note.rect = QRectF(
                 0, 6, m_def.pageSize.width() - m_def.margins.left() - m_def.margins.right(), 14);
-            note.text = m_def.emptyText;
+            note.text = m_request.emptyText.isEmpty() ? m_def.emptyText : m_request.emptyText;
             note.name = QStringLiteral("emptyText");
             note.font = m_def.font;
             note.font.italic = true;
             empty.items.push_back(note);
             compileBand(empty, int(m_def.groups.size()));
-            placeBand(empty, QStringLiteral("empty"), nullptr);
+            if (m_def.labels) // a sheet of labels has no margins of its own
+                emitItems(empty, QStringLiteral("empty"),
+                          QPointF(std::max<qreal>(m_def.labels->left, 36),
+                                  std::max<qreal>(m_def.labels->top, 36)),
+                          nullptr);
+            else
+                placeBand(empty, QStringLiteral("empty"), nullptr);
             m_compiled.remove(&empty.items.front());
         }
         m_context = m_hasPrev ? &m_prev : nullptr;
         placeBand(m_def.reportFooter, QStringLiteral("reportFooter"), m_context);
+        if (m_hasPrev)
+            placeSummary();
     }
+    m_docEnding = true;
     closePage();
     m_done = true;
 }
@@ -708,6 +920,8 @@ void ReportDocument::closeGroups(int level)
             m_acc[s].assign(m_aggregates.size(), Accumulator());
         if (g.newPageAfter)
             m_breakPending = true;
+        if (i == m_docGroup)
+            m_docEnding = true;
     }
 }
 
@@ -746,6 +960,7 @@ void ReportDocument::openPage()
     m_current.number = m_closed + 1;
     m_current.size = m_def.pageSize;
     m_y = m_def.margins.top();
+    m_openingPage = true;
     if (m_def.pageHeader.present) {
         emitItems(m_def.pageHeader, QStringLiteral("pageHeader"),
                   QPointF(m_def.margins.left(), m_y), m_context);
@@ -760,6 +975,7 @@ void ReportDocument::openPage()
             m_y += g.header.height;
         }
     }
+    m_openingPage = false;
     m_bodyTop = m_y;
 }
 
@@ -772,12 +988,63 @@ void ReportDocument::closePage()
     const int index = m_closed++;
     m_kept.insert_or_assign(index, std::move(m_current));
     m_current = Page();
+    // Pages still waiting for their document's page count are never let go.
+    Page &closed = m_kept[index];
+    if (const auto known = m_docPages.constFind(m_docStart); known != m_docPages.cend())
+        fillPageMarks(closed, m_docStart, *known); // laid out again: the count is known
+    else if (pageHasMarks(closed))
+        m_pendingPages.push_back(index);
+    if (m_docEnding)
+        settleDocument();
+    if (m_pendingPages.empty())
+        m_settled = std::max(m_settled, m_closed);
     m_recent.erase(std::remove(m_recent.begin(), m_recent.end(), index), m_recent.end());
     m_recent.push_back(index);
-    while (int(m_recent.size()) > KeptPages) {
-        m_kept.erase(m_recent.front());
-        m_recent.pop_front();
+    for (auto it = m_recent.begin(); int(m_recent.size()) > KeptPages && it != m_recent.end();) {
+        if (*it < m_settled) {
+            m_kept.erase(*it);
+            it = m_recent.erase(it);
+        } else {
+            ++it;
+        }
     }
+}
+
+bool ReportDocument::pageHasMarks(const Page &page)
+{
+    for (const PageItem &item : page.items) {
+        if (item.text.contains(DocPageMark) || item.text.contains(DocPagesMark))
+            return true;
+    }
+    return false;
+}
+
+void ReportDocument::fillPageMarks(Page &page, int docStart, int count)
+{
+    const QString pages = QString::number(count);
+    const QString number = QString::number(page.number - docStart);
+    for (PageItem &item : page.items) {
+        item.text.replace(DocPageMark, number);
+        item.text.replace(DocPagesMark, pages);
+        if (!item.elided.isEmpty()) {
+            item.elided.replace(DocPageMark, number);
+            item.elided.replace(DocPagesMark, pages);
+        }
+    }
+}
+
+void ReportDocument::settleDocument()
+{
+    const int count = m_closed - m_docStart;
+    m_docPages.insert(m_docStart, count);
+    for (const int index : m_pendingPages) {
+        const auto it = m_kept.find(index);
+        if (it != m_kept.end())
+            fillPageMarks(it->second, m_docStart, count);
+    }
+    m_pendingPages.clear();
+    m_docStart = m_closed;
+    m_docEnding = false;
 }
 
 void ReportDocument::newPage()
@@ -793,16 +1060,48 @@ void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *
     const auto vis = m_visibleIf.find(&band);
     if (vis != m_visibleIf.end() && (!row || isEmptyValue((*row)[size_t(*vis)])))
         return;
-    if (m_y + band.height > bodyBottom() && m_y > m_bodyTop)
+    const qreal growth = growthOf(band, row);
+    if (m_y + band.height + growth > bodyBottom() && m_y > m_bodyTop)
         newPage();
-    emitItems(band, tag, QPointF(m_def.margins.left(), m_y), row);
-    m_y += band.height;
+    emitItems(band, tag, QPointF(m_def.margins.left(), m_y), row, growth);
+    m_y += band.height + growth;
 }
 
-void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row)
+qreal ReportDocument::growPad(const Item &item)
 {
+    const qreal line = wrappedHeight(QStringLiteral("X"), item.font, item.rect.width());
+    return std::max<qreal>(0, (item.rect.height() - line) / 2);
+}
+
+qreal ReportDocument::growthOf(const Band &band, const Row *row) const
+{
+    qreal growth = 0;
+    for (const Item &item : band.items) {
+        if (!item.grow)
+            continue;
+        const QString text = itemText(item, *m_compiled.value(&item), row);
+        growth =
+            std::max(growth, growPad(item) + wrappedHeight(text, item.font, item.rect.width()) -
+                                 item.rect.height());
+    }
+    return growth;
+}
+
+void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
+                               qreal growth)
+{
+    // Items below a growing text move down with it.
+    qreal growFrom = std::numeric_limits<qreal>::max();
+    if (growth > 0) {
+        for (const Item &item : band.items) {
+            if (item.grow)
+                growFrom = std::min(growFrom, item.rect.bottom());
+        }
+    }
     for (const Item &item : band.items) {
         const Compiled &c = *m_compiled.value(&item);
+        if (!shows(item, c))
+            continue;
         PageItem p;
         p.name = item.name;
         p.band = tag;
@@ -813,6 +1112,12 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         p.fillGray = item.fillGray;
         p.frame = item.frame;
         p.rect = item.rect.translated(origin);
+        if (item.grow) {
+            // The first line sits where a one-line text of the band sits.
+            p.rect.setTop(p.rect.top() + growPad(item));
+            p.rect.setHeight(item.rect.height() - growPad(item) + growth);
+        } else if (growth > 0 && std::min(item.rect.top(), item.rect.bottom()) >= growFrom - 0.01)
+            p.rect.translate(0, growth);
         switch (item.kind) {
         case Item::Kind::Line:
             p.kind = PageItem::Kind::Line;
@@ -820,13 +1125,49 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         case Item::Kind::Box:
             p.kind = PageItem::Kind::Box;
             break;
+        case Item::Kind::Image: {
+            p.kind = PageItem::Kind::Image;
+            const Value v = c.column >= 0 ? (row ? (*row)[size_t(c.column)] : Value())
+                            : c.global >= 0 && size_t(c.global) < m_globals.size()
+                                ? m_globals[size_t(c.global)]
+                                : Value();
+            if (const auto *s = std::get_if<QString>(&v))
+                p.text = *s;
+            break;
+        }
         default:
             p.text = itemText(item, c, row);
-            if (!p.wrap)
+            if (!p.wrap && !p.text.isEmpty()) {
+                // A text wider than its place prints smaller, down to
+                // MinFontSize, rather than lose its end (a name, an amount);
+                // only one too wide even then ends in "...".
+                for (int tries = 0; tries < 3 && p.font.size > MinFontSize; ++tries) {
+                    const qreal width = m_fitter->width(p.text, p.font);
+                    if (width <= p.rect.width())
+                        break;
+                    p.font.size =
+                        std::max(MinFontSize, p.font.size * (p.rect.width() - 0.5) / width);
+                }
                 p.elided = m_fitter->elided(p.text, p.font, p.rect.width());
+            }
             break;
         }
         m_current.items.push_back(std::move(p));
+    }
+    if (row && m_firstRow.empty())
+        m_firstRow = *row;
+    if (row && m_mailColumn >= 0 && m_mailAddresses.size() < 2) {
+        // A record without an address counts as one more (empty) address.
+        const auto *value = std::get_if<QString>(&(*row)[size_t(m_mailColumn)]);
+        const QString address = value ? value->trimmed() : QString();
+        if (!m_mailAddresses.contains(address))
+            m_mailAddresses << address;
+    }
+    if (tag == u"details" && row) {
+        QStringList values;
+        for (int col : m_csvColumns)
+            values << csvValue((*row)[size_t(col)], columnFormat(col));
+        m_current.rows.push_back(std::move(values));
     }
 }
 
@@ -850,6 +1191,24 @@ QString ReportDocument::itemText(const Item &item, const Compiled &c, const Row 
                 out += Dates::toText(m_request.today);
             } else if (p.special == 3) {
                 out += m_request.title;
+            } else if (p.special == 4) {
+                out += m_request.subtitle;
+            } else if (p.special == 5) {
+                out += m_def.aging ? bucketLabel(*m_def.aging, size_t(p.bucket)) : QString();
+            } else if (p.special == 6) {
+                out += DocPageMark;
+            } else if (p.special == 7) {
+                out += DocPagesMark;
+            } else if (p.special == 8) {
+                if (m_openingPage && m_current.number - 1 > m_docStart)
+                    out += QStringLiteral("(continued)");
+            } else if (p.special == 9) {
+                out += Dates::toText(asOf());
+            } else if (p.special == 10) {
+                if (m_def.aging)
+                    out += m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("due date")
+                               : QStringLiteral("invoice date");
             } else if (p.column >= 0 || p.global >= 0) {
                 anyValue = true;
                 const QString v = formatValue(valueOf(p.column, p.global), p.format);

@@ -32,16 +32,26 @@ struct Request
     QString title;
     // The program's session, read through when the report reads its file.
     Session *session = nullptr;
-    QDate today = QDate::currentDate(); // aging and the printed date run from here
+    QDate today = QDate::currentDate(); // aging, @asOf and the printed date run from here
     // Read the whole selection when the report runs, for a caller that
     // changes the selected records right after (marking them printed);
     // otherwise the keys are read a page's worth at a time as pages are laid
     // out.
     bool wholeSelection = false;
+    QString subtitle; // {subtitle}: the period the report covers
+    // The day aging counts to and payments are counted up to (@asOf,
+    // {asOf}); today when not set.
+    QDate asOf;
+    QString emptyText;           // instead of the definition's, when set
+    QString agingDate;           // the column aging runs from, instead of the definition's
+    std::vector<int> agingEdges; // the last day of each bucket but the last (30, 60, 90)
     // Asked now and then while produce() reads the data; false cancels the
     // report (DbError Cancelled).
     ReportData::KeepGoing keepGoing;
 };
+
+// The heading of a bucket of days: "Current", "31-60", "Over 90".
+QString bucketLabel(const Aging &aging, size_t index);
 
 class ReportDocument
 {
@@ -69,7 +79,19 @@ public:
     int pagesLaidOut() const { return m_closed; }
     bool isComplete() const { return m_done; }
 
+    // Pages kept laid out; the pages of a document still waiting for its
+    // page count are kept besides.
     static constexpr int KeptPages = 12;
+
+    // Whether the definition says how to send the report by e-mail.
+    bool canMail() const { return !m_def.mailSubject.isEmpty(); }
+    // The address to send the whole report to: the one address its records
+    // have, empty when they have none or several. Lays out every page.
+    QString mailAddress();
+    QString mailSubject();
+
+    // The names of the columns each page's `rows` hold, for a spreadsheet.
+    QStringList csvColumns() const;
 
 private:
     using Row = std::vector<ReportData::Value>;
@@ -116,9 +138,17 @@ private:
     void closePage();
     void newPage();
     void placeBand(const Band &band, const QString &tag, const Row *row);
-    void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row);
+    void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
+                   qreal growth = 0);
+    qreal growthOf(const Band &band, const Row *row) const;
+    static qreal growPad(const Item &item);
+    void settleDocument();
+    QString csvValue(const ReportData::Value &v, Format f) const;
     QString itemText(const Item &item, const Compiled &c, const Row *row) const;
     QString aggregateText(const Compiled &c) const;
+    int addAggregate(Item::Kind kind, const QString &field, const QString &per);
+    bool shows(const Item &item, const Compiled &c) const;
+    QDate asOf() const { return m_request.asOf.isValid() ? m_request.asOf : m_request.today; }
     int changedLevel(const Row &row) const;
     void closeGroups(int level);
     void accumulate(const Row &row, int level);
@@ -170,6 +200,31 @@ private:
     bool m_hasPrev = false;
     const Row *m_context = nullptr; // the row repeated group headers show
     int m_labelIndex = 0;
+
+    // Page "n of m" within one document (an invoice, a statement: the
+    // outermost group that starts a new page after it; else the report).
+    // Its pages keep stand-ins for the two numbers until its last page is
+    // laid out; pages before m_settled are final. The page count of each
+    // document laid out, by its first page, serves a page laid out again.
+    static bool pageHasMarks(const Page &page);
+    static void fillPageMarks(Page &page, int docStart, int count);
+    int m_docGroup = -1;
+    int m_docStart = 0;
+    bool m_docEnding = false;
+    int m_settled = 0;
+    std::vector<int> m_pendingPages;
+    QHash<int, int> m_docPages;
+    bool m_openingPage = false; // {continued} holds on a page a document runs onto
+    std::vector<int> m_csvColumns;
+    int m_mailColumn = -1;
+    QStringList m_mailAddresses; // the different ones seen, up to two
+    Row m_firstRow;
+    ReportData::NamedValues m_named;
+    // The summary's rows, read with the selection, and its columns while its
+    // bands are compiled.
+    ReportData::RowSet m_summary;
+    void compileSummary();
+    void placeSummary();
 };
 
 } // namespace Report

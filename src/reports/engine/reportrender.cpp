@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace Report {
 
@@ -35,6 +38,26 @@ QString fontKey(const Font &f)
 // Fine enough that rounding to device pixels does not change a width.
 constexpr qreal MeasureDpi = 1200;
 
+QTextOption wrapOption(Qt::Alignment align)
+{
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The device wrapped texts are measured on when pages are laid out.
+QPaintDevice *measuringDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = qRound(MeasureDpi / 0.0254);
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
 } // namespace
 
 TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
@@ -44,19 +67,64 @@ TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
     m_device.setDotsPerMeterY(dpm);
 }
 
-QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+const QFontMetricsF &TextFitter::metrics(const Font &font)
 {
-    if (text.isEmpty())
-        return QString();
     const QString key = fontKey(font);
     auto it = m_metrics.find(key);
     if (it == m_metrics.end())
         it = m_metrics.insert(key, QFontMetricsF(qfont(font, &m_device), &m_device));
+    return *it;
+}
+
+QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+{
+    if (text.isEmpty())
+        return QString();
+    const QFontMetricsF &fm = metrics(font);
     const qreal px = width * MeasureDpi / 72.0;
     // Most texts are far shorter than their place: no need to shape them.
-    if (qreal(text.size()) * it->maxWidth() <= px || it->horizontalAdvance(text) <= px)
+    if (qreal(text.size()) * fm.maxWidth() <= px || fm.horizontalAdvance(text) <= px)
         return QString();
-    return it->elidedText(text, Qt::ElideRight, px);
+    return fm.elidedText(text, Qt::ElideRight, px);
+}
+
+qreal TextFitter::width(const QString &text, const Font &font)
+{
+    if (text.isEmpty())
+        return 0;
+    return metrics(font).horizontalAdvance(text) * 72.0 / MeasureDpi;
+}
+
+qreal wrappedHeight(const QString &text, const Font &f, qreal width)
+{
+    if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    QPaintDevice *device = measuringDevice();
+    const qreal scale = device->logicalDpiX() / 72.0;
+    const QFont font = qfont(f, device);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    layout.beginLayout();
+    qreal height = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width * scale);
+        height += line.height();
+    }
+    layout.endLayout();
+    // A little room so the last line is not clipped on another device.
+    return height / scale + 1;
+}
+
+qreal textWidth(const QString &text, const Font &f)
+{
+    if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    QPaintDevice *device = measuringDevice();
+    const QFontMetricsF fm(qfont(f, device), device);
+    return fm.horizontalAdvance(text) / (device->logicalDpiX() / 72.0);
 }
 
 void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
@@ -100,6 +168,17 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
             }
             break;
         }
+        case PageItem::Kind::Image: {
+            QImage image;
+            if (item.text.isEmpty() ||
+                !image.loadFromData(QByteArray::fromBase64(item.text.toLatin1())))
+                break;
+            // Scaled to fit its box, keeping its shape, at the box's top left.
+            const QRectF box = map(item.rect);
+            const QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(box.topLeft(), size), image);
+            break;
+        }
         case PageItem::Kind::Text: {
             if (item.text.isEmpty())
                 break;
@@ -111,7 +190,7 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
             painter.setPen(Qt::black);
             const QRectF r = map(item.rect);
             if (item.wrap)
-                painter.drawText(r, int(item.align) | Qt::TextWordWrap, item.text);
+                painter.drawText(r, item.text, wrapOption(item.align));
             else
                 painter.drawText(r, int(item.align) | Qt::TextSingleLine | Qt::TextDontClip,
                                  item.elided.isEmpty() ? item.text : item.elided);

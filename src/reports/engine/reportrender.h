@@ -26,11 +26,23 @@ public:
     TextFitter();
     // The text cut to end in "..." within `width` points; empty when it fits.
     QString elided(const QString &text, const Font &font, qreal width);
+    // The width of the text on one line, in points.
+    qreal width(const QString &text, const Font &font);
 
 private:
+    const QFontMetricsF &metrics(const Font &font);
+
     QImage m_device;
     QHash<QString, QFontMetricsF> m_metrics;
 };
+
+// The height in points a text needs when wrapped into `width` points
+// (at word boundaries, or anywhere in a word too long for the line), as
+// paintPage draws it; 0 without a GUI application to measure with.
+qreal wrappedHeight(const QString &text, const Font &font, qreal width);
+
+// The width in points of a text on one line; 0 without a GUI application.
+qreal textWidth(const QString &text, const Font &font);
 
 // Told the number of pages done after each page; returns false to stop.
 using PageProgress = std::function<bool(int pagesDone)>;

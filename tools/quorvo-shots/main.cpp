@@ -125,6 +125,10 @@ int main(int argc, char *argv[])
 
     MDIIV main;
     main.show();
+    // No window manager under Xvfb: the window is made active by hand, or
+    // focus moves (leaving the price adds a line) never reach it.
+    QApplication::setActiveWindow(&main);
+    main.activateWindow();
     settle();
     const auto open = [&](const char *item) {
         main.menuItem(QString::fromLatin1(item))->trigger();

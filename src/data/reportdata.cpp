@@ -239,6 +239,17 @@ QString selectionCondition(const QueryParts &parts, const QString &filter)
     return conditions.join(QStringLiteral(" AND "));
 }
 
+// The keys of the selected records, unordered.
+QString selectionSql(const QueryParts &parts, const QString &filter)
+{
+    QString sql = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
+                  (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
+    const QString condition = selectionCondition(parts, filter);
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    return sql;
+}
+
 // The terms of an ORDER BY text, split at the commas outside brackets and
 // quotes.
 QStringList orderTerms(const QString &orderBy)
@@ -333,16 +344,7 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
 {
     ReadRules rules(db, keepGoing);
     try {
-        QStringList conditions;
-        if (!parts.where.trimmed().isEmpty())
-            conditions << u'(' + parts.where + u')';
-        if (!filter.trimmed().isEmpty())
-            conditions << u'(' + filter + u')';
-        QString sql = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
-                      (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
-        if (!conditions.isEmpty())
-            sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-        sql += orderClause(parts, false);
+        const QString sql = selectionSql(parts, filter) + orderClause(parts, false);
 
         std::vector<Value> positional;
         for (const SqlValue &v : filterParams)
@@ -546,15 +548,7 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
 {
     ReadRules rules(db, keepGoing);
     try {
-        QStringList conditions;
-        if (!parts.where.trimmed().isEmpty())
-            conditions << u'(' + parts.where + u')';
-        if (!filter.trimmed().isEmpty())
-            conditions << u'(' + filter + u')';
-        QString selection = QStringLiteral("SELECT ") + parts.key + QStringLiteral(" FROM ") +
-                            (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
-        if (!conditions.isEmpty())
-            selection += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        const QString selection = selectionSql(parts, filter);
         QString sql = QStringLiteral("SELECT ") + summary.select + QStringLiteral(" FROM ") +
                       summary.from + QStringLiteral(" WHERE ") + summary.key +
                       QStringLiteral(" IN (") + selection + u')';

@@ -366,39 +366,25 @@ void ReportPreview::cmdPrint_Click()
 
 void ReportPreview::cmdExport_Click()
 {
-    QString path = m_chooseFile();
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
-    try {
-        WaitCursor wait;
-        // Stopping writes nothing: an existing file of that name stays as it was.
-        WorkProgressDialog progress(QStringLiteral("Exporting the report..."), true);
-        Report::exportPdf(*m_doc, path, [&](int done) {
-            progress.setLabel(QStringLiteral("Exporting page %1...").arg(done));
-            return progress.update(done, m_doc->isComplete() ? m_doc->pagesLaidOut() : 0);
-        });
-    } catch (const Report::ReportError &e) {
-        Messages::show(e.message(), MessageService::Icon::Warning);
-    } catch (const DbError &e) {
-        Messages::showError(QStringLiteral("The report could not be exported."), e);
-    }
-    refresh();
+    exportTo(m_chooseFile(), QStringLiteral(".pdf"), &Report::exportPdf);
 }
 
 void ReportPreview::cmdCsv_Click()
 {
-    QString path = m_chooseCsv();
+    exportTo(m_chooseCsv(), QStringLiteral(".csv"), &Report::exportCsv);
+}
+
+void ReportPreview::exportTo(QString path, const QString &suffix, Exporter exporter)
+{
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        path += QStringLiteral(".csv");
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
     try {
         WaitCursor wait;
         // Stopping writes nothing: an existing file of that name stays as it was.
         WorkProgressDialog progress(QStringLiteral("Exporting the report..."), true);
-        Report::exportCsv(*m_doc, path, [&](int done) {
+        exporter(*m_doc, path, [&](int done) {
             progress.setLabel(QStringLiteral("Exporting page %1...").arg(done));
             return progress.update(done, m_doc->isComplete() ? m_doc->pagesLaidOut() : 0);
         });

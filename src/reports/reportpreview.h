@@ -53,6 +53,11 @@ public:
     void cmdPrint_Click();
     void cmdExport_Click();
     void cmdCsv_Click();
+    // Writes the report to the chosen file (suffix added when missing) with
+    // progress and Cancel; failures are told.
+    using Exporter = bool (*)(Report::ReportDocument &, const QString &,
+                              const std::function<bool(int)> &);
+    void exportTo(QString path, const QString &suffix, Exporter exporter);
     void cmdMail_Click();
 
 protected:

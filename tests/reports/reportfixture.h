@@ -1,9 +1,11 @@
 #pragma once
 
 #include "data/database.h"
+#include "reports/engine/reportdocument.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // A small file for the report tests, written through the data layer.
 // Today is 06/30/24; the invoice dates sit on the aging boundaries:
@@ -16,6 +18,22 @@
 //          1004 04/01/24 age 90  balance  13.31 (61-90)
 //   ZEA-4  inactive, on credit hold, no invoices
 namespace ReportFixture {
+
+// The repository's report definitions.
+inline QString reportsDir()
+{
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
+}
+
+// A column's texts over every page laid out, top to bottom.
+inline QStringList column(Report::ReportDocument &doc, const QString &name,
+                          const QString &band = QString())
+{
+    QStringList out;
+    for (int i = 0; i < doc.pageCount(); ++i)
+        out += doc.page(i)->texts(name, band);
+    return out;
+}
 
 inline QDate today()
 {

@@ -25,10 +25,7 @@ using Report::ReportDocument;
 
 namespace {
 
-QString reportsDir()
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
-}
+using ReportFixture::reportsDir;
 
 // custlist.rpt with one piece of its query changed, written beside the
 // other files of the test; returns its path.

@@ -523,26 +523,17 @@ void ReportDocument::compileBand(const Band &band, int scope)
                     c->pieces.push_back({item.text.mid(at, m.capturedStart() - at)});
                 Piece p;
                 const QString name = m.captured(1);
-                if (name == u"page")
-                    p.special = 1;
-                else if (name == u"today")
-                    p.special = 2;
-                else if (name == u"title")
-                    p.special = 3;
-                else if (name == u"subtitle")
-                    p.special = 4;
+                // The texts the layout fills in, by their number in Piece::special.
+                static const QHash<QString, int> specials = {
+                    {QStringLiteral("page"), 1},       {QStringLiteral("today"), 2},
+                    {QStringLiteral("title"), 3},      {QStringLiteral("subtitle"), 4},
+                    {QStringLiteral("docPage"), 6},    {QStringLiteral("docPages"), 7},
+                    {QStringLiteral("continued"), 8},  {QStringLiteral("asOf"), 9},
+                    {QStringLiteral("agingBasis"), 10}};
+                if (const int special = specials.value(name); special != 0)
+                    p.special = special;
                 else if (name.startsWith(u"bucket") && name.mid(6).toInt() > 0)
                     p.special = 5, p.bucket = name.mid(6).toInt() - 1;
-                else if (name == u"docPage")
-                    p.special = 6;
-                else if (name == u"docPages")
-                    p.special = 7;
-                else if (name == u"continued")
-                    p.special = 8;
-                else if (name == u"asOf")
-                    p.special = 9;
-                else if (name == u"agingBasis")
-                    p.special = 10;
                 else {
                     p.column = columnIndex(name);
                     p.global = globalIndex(name);

@@ -31,18 +31,9 @@ using Report::ReportDocument;
 
 namespace {
 
-QString reportsDir()
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
-}
+using ReportFixture::reportsDir;
 
-QStringList column(ReportDocument &doc, const QString &name, const QString &band = QString())
-{
-    QStringList out;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        out += doc.page(i)->texts(name, band);
-    return out;
-}
+using ReportFixture::column;
 
 const QString Details = QStringLiteral("details");
 const QStringList Buckets{"Current", "Days31to60", "Days61to90", "Over90"};

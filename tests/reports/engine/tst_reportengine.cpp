@@ -16,19 +16,9 @@ using Report::ReportDocument;
 
 namespace {
 
-QString reportsDir()
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
-}
+using ReportFixture::reportsDir;
 
-// A column's texts over every page laid out, top to bottom.
-QStringList column(ReportDocument &doc, const QString &name, const QString &band = QString())
-{
-    QStringList out;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        out += doc.page(i)->texts(name, band);
-    return out;
-}
+using ReportFixture::column;
 
 int pdfPageCount(const QString &path)
 {

@@ -1,5 +1,6 @@
 #include "data/reportdata.h"
 
+#include "data/pg/pgconnection.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -21,11 +22,12 @@ DbError refusedTail()
                                   "one statement)"));
 }
 
-// A prepared statement that finalizes itself.
+// A prepared statement that finalizes itself. On a database server the
+// values are gathered and the statement runs at the first step.
 class Statement
 {
 public:
-    Statement(Database &db, const QString &sql) : m_db(db)
+    Statement(Database &db, const QString &sql) : m_db(db), m_sql(sql)
     {
         // Checked before preparing: the pieces are pasted into longer
         // statements (paging, subqueries), where a second statement would
@@ -33,6 +35,8 @@ public:
         // bound, so no value of the user's can hold the ';'.
         if (sql.contains(u';'))
             throw refusedTail();
+        if (db.server())
+            return;
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
         const int rc =
@@ -48,6 +52,20 @@ public:
 
     void bind(int slot, const Value &v)
     {
+        if (m_db.server()) {
+            if (size_t(slot) > m_params.size())
+                m_params.resize(size_t(slot));
+            m_params[size_t(slot) - 1] = std::visit(
+                [](const auto &x) -> SqlValue {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, std::monostate>)
+                        return SqlValue();
+                    else
+                        return SqlValue(x);
+                },
+                v);
+            return;
+        }
         int rc = SQLITE_OK;
         if (const auto *n = std::get_if<qint64>(&v)) {
             rc = sqlite3_bind_int64(m_stmt, slot, *n);
@@ -66,6 +84,10 @@ public:
 
     bool step()
     {
+        if (m_db.server()) {
+            run();
+            return m_result->next();
+        }
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW)
             return true;
@@ -76,6 +98,8 @@ public:
 
     Value value(int column) const
     {
+        if (m_result)
+            return m_result->value(column);
         switch (sqlite3_column_type(m_stmt, column)) {
         case SQLITE_INTEGER:
             return qint64(sqlite3_column_int64(m_stmt, column));
@@ -90,9 +114,15 @@ public:
         }
     }
 
-    std::vector<Column> columns() const
+    std::vector<Column> columns()
     {
         std::vector<Column> out;
+        if (m_db.server()) {
+            run();
+            for (int i = 0; i < m_result->columnCount(); ++i)
+                out.push_back({m_result->name(i), m_result->declaredType(i)});
+            return out;
+        }
         const int n = sqlite3_column_count(m_stmt);
         for (int i = 0; i < n; ++i) {
             const char *decl = sqlite3_column_decltype(m_stmt, i);
@@ -102,11 +132,23 @@ public:
         return out;
     }
 
-    int columnCount() const { return sqlite3_column_count(m_stmt); }
+    int columnCount() const
+    {
+        return m_result ? m_result->columnCount() : sqlite3_column_count(m_stmt);
+    }
 
 private:
+    void run()
+    {
+        if (!m_result)
+            m_result = std::make_unique<Pg::Result>(m_db.server()->query(m_sql, m_params));
+    }
+
     Database &m_db;
+    QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    Params m_params;
+    std::unique_ptr<Pg::Result> m_result;
 };
 
 Value toValue(const SqlValue &v)
@@ -149,15 +191,35 @@ public:
     ReadRules(Database &db, const KeepGoing &keepGoing)
         : m_db(db), m_watch(db, keepGoing, timeLimitMs())
     {
+        if (Pg::Connection *server = m_db.server()) {
+            // On a server the reads run in a read-only transaction: the
+            // pieces can change nothing, and what they may read is what the
+            // clerk's role may read.
+            if (!server->inTransaction()) {
+                server->execute(QStringLiteral("BEGIN READ ONLY"));
+                server->markInTransaction();
+                m_ownsTransaction = true;
+            }
+            return;
+        }
         sqlite3_set_authorizer(m_db.handle(), &ReadRules::authorize, this);
     }
-    ~ReadRules() { sqlite3_set_authorizer(m_db.handle(), nullptr, nullptr); }
+    ~ReadRules()
+    {
+        if (Pg::Connection *server = m_db.server()) {
+            if (m_ownsTransaction)
+                server->rollback();
+            return;
+        }
+        sqlite3_set_authorizer(m_db.handle(), nullptr, nullptr);
+    }
     ReadRules(const ReadRules &) = delete;
     ReadRules &operator=(const ReadRules &) = delete;
 
     // Says in the error what the rules stopped.
-    [[noreturn]] void rethrow(const DbError &e) const
+    [[noreturn]] void rethrow(const DbError &e)
     {
+        m_watch.noteServerTimeout(e);
         if (m_watch.timedOut()) {
             throw DbError(DbError::Kind::TimedOut,
                           QStringLiteral("its query ran longer than %1 seconds")
@@ -223,6 +285,7 @@ private:
     Database &m_db;
     StatementWatch m_watch;
     QString m_denied;
+    bool m_ownsTransaction = false;
 };
 
 QString selectionCondition(const QueryParts &parts, const QString &filter)
@@ -279,7 +342,7 @@ void setTimeLimit(qint64 ms)
 
 Database openForReport(const QString &path, const QString &password)
 {
-    if (!QFileInfo::exists(path)) {
+    if (!Pg::isUrl(path) && !QFileInfo::exists(path)) {
         throw DbError(DbError::Kind::FileNotFound,
                       QStringLiteral("The database file %1 does not exist.")
                           .arg(QDir::toNativeSeparators(path)));

@@ -164,16 +164,30 @@ Value toValue(const SqlValue &v)
         v.get());
 }
 
-QString orderClause(const QueryParts &parts, bool withDetail)
+QStringList orderTerms(const QString &orderBy);
+
+// A server sorts an empty value last; the reports were laid out, and the
+// paging reads written, for the file's order, where it comes first.
+QString nullsFirst(const QString &orderBy, bool server)
+{
+    if (!server)
+        return orderBy;
+    QStringList terms = orderTerms(orderBy);
+    for (QString &t : terms)
+        t += QStringLiteral(" NULLS FIRST");
+    return terms.join(QStringLiteral(", "));
+}
+
+QString orderClause(const QueryParts &parts, bool withDetail, bool server)
 {
     QStringList terms;
     if (!parts.orderBy.trimmed().isEmpty())
-        terms << parts.orderBy;
+        terms << nullsFirst(parts.orderBy, server);
     // The key breaks ties, so the key list and the rows read by key agree
     // on one order.
     terms << parts.key;
     if (withDetail && !parts.detailOrder.trimmed().isEmpty())
-        terms << parts.detailOrder;
+        terms << nullsFirst(parts.detailOrder, server);
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
@@ -364,7 +378,7 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
                       (parts.masterFrom.isEmpty() ? parts.from : parts.masterFrom);
         if (!conditions.isEmpty())
             sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-        sql += orderClause(parts, false);
+        sql += orderClause(parts, false, db.server() != nullptr);
 
         Statement st(db, sql);
         for (size_t i = 0; i < filterParams.size(); ++i)
@@ -432,7 +446,8 @@ QString KeyStream::sql(bool after) const
             for (qsizetype i = 0; i < m_terms.size(); ++i) {
                 QStringList all;
                 for (qsizetype j = 0; j < i; ++j)
-                    all << m_terms[j] + QStringLiteral(" IS ?");
+                    all << m_terms[j] + (m_server ? QStringLiteral(" IS NOT DISTINCT FROM ?")
+                                                  : QStringLiteral(" IS ?"));
                 all << (std::holds_alternative<std::monostate>(m_last[size_t(i)])
                             ? m_terms[i] + QStringLiteral(" IS NOT NULL")
                             : m_terms[i] + QStringLiteral(" > ?"));
@@ -458,8 +473,8 @@ QString KeyStream::sql(bool after) const
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY ") + m_terms.join(QStringLiteral(", ")) +
-           QStringLiteral(" LIMIT ?");
+    return sql + QStringLiteral(" ORDER BY ") +
+           nullsFirst(m_terms.join(QStringLiteral(", ")), m_server) + QStringLiteral(" LIMIT ?");
 }
 
 QString KeyStream::firstSql() const
@@ -496,6 +511,7 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 {
     std::vector<Value> keys;
     const bool after = m_started;
+    m_server = db.server() != nullptr;
     Statement st(db, sql(after));
     int slot = 1;
     for (const Value &v : m_params)
@@ -549,7 +565,9 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
             marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
         const QString sql = QStringLiteral("SELECT ") + parts.select + QStringLiteral(" FROM ") +
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
-                            QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
+                            QStringLiteral(" IN (") +
+                            (marks.isEmpty() ? QStringLiteral("NULL") : marks) + u')' +
+                            orderClause(parts, true, db.server() != nullptr);
         Statement st(db, sql);
         for (size_t i = 0; i < keys.size(); ++i)
             st.bind(int(i) + 1, keys[i]);

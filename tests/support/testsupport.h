@@ -103,6 +103,14 @@ private:
     std::unique_ptr<Session> m_session;
 };
 
+// In a test function of a class run on both back ends that is about the
+// file itself (its locks, its pages, its replacement): skips the server row.
+#define FILE_BACKEND_ONLY(why)                                                                     \
+    do {                                                                                           \
+        if (currentBackend() == Backend::Server)                                                   \
+            QSKIP(why);                                                                            \
+    } while (false)
+
 // In init() of a class run on both back ends: skips a server row without a
 // test server.
 #define SKIP_WITHOUT_BACKEND()                                                                     \

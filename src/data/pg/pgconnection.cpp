@@ -106,6 +106,33 @@ QString translate(const QString &sql, int *parameterCount)
             while (j < n && isWordChar(sql.at(j)))
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
+            if (word.compare(u"WHEN", Qt::CaseInsensitive) == 0) {
+                // "WHEN Table.Flag THEN": the file takes a Yes/No field
+                // as a condition by itself; the server wants a comparison.
+                qsizetype k = j;
+                while (k < n && sql.at(k).isSpace())
+                    ++k;
+                const qsizetype nameStart = k;
+                while (k < n && (isWordChar(sql.at(k)) || sql.at(k) == u'.'))
+                    ++k;
+                const qsizetype nameEnd = k;
+                while (k < n && sql.at(k).isSpace())
+                    ++k;
+                const QStringView name = QStringView(sql).mid(nameStart, nameEnd - nameStart);
+                if (nameEnd > nameStart && !sql.at(nameStart).isDigit() &&
+                    QStringView(sql).mid(k, 4).compare(u"THEN", Qt::CaseInsensitive) == 0 &&
+                    (k + 4 >= n || !isWordChar(sql.at(k + 4))) &&
+                    name.compare(u"TRUE", Qt::CaseInsensitive) != 0 &&
+                    name.compare(u"FALSE", Qt::CaseInsensitive) != 0 &&
+                    name.compare(u"NULL", Qt::CaseInsensitive) != 0) {
+                    out += word;
+                    out += QLatin1String(" (");
+                    out += name;
+                    out += QLatin1String(" <> 0) ");
+                    i = k;
+                    continue;
+                }
+            }
             if (word.compare(u"TRUE", Qt::CaseInsensitive) == 0)
                 out += u'1';
             else if (word.compare(u"FALSE", Qt::CaseInsensitive) == 0)

@@ -415,6 +415,11 @@ Database::~Database()
 
 void Database::close() noexcept
 {
+    // A server connection that is free again serves the next open of the
+    // same books: connecting costs the server a new process each time.
+    if (m_pg && m_pg.use_count() == 1 && !m_pg->inTransaction() && !m_listening)
+        Pg::keepIdle(std::move(m_pg));
+    m_pg.reset();
     if (m_db) {
         // Deferred close: statements still alive finish first.
         sqlite3_close_v2(m_db);
@@ -431,7 +436,9 @@ Database Database::open(const QString &path, const QString &password)
 {
     if (Pg::isUrl(path)) {
         Database db(nullptr, path);
-        db.m_pg = Pg::Connection::open(path);
+        db.m_pg = Pg::takeIdle(path);
+        if (!db.m_pg)
+            db.m_pg = Pg::Connection::open(path);
         return db;
     }
     if (!QFileInfo::exists(path))

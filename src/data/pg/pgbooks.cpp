@@ -192,9 +192,17 @@ QStringList creationStatements(bool starterRows)
                    .arg(t.name, columns.join(QStringLiteral(", ")));
     }
     for (const Schema::Index &i : Schema::indexes()) {
+        // The reports read empty values first, as the file orders them; an
+        // index in that order gives a report its first page without a sort.
+        QString columns = i.columns;
+        if (i.forReports) {
+            QStringList each = i.columns.split(u',');
+            for (QString &c : each)
+                c = c.trimmed() + QStringLiteral(" NULLS FIRST");
+            columns = each.join(QStringLiteral(", "));
+        }
         sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table,
-                        i.columns);
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, columns);
     }
     // Every change to the books is announced once per transaction, so
     // other clerks' lists learn of it.

@@ -10,6 +10,8 @@
 #include <libpq-fe.h>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace Pg {
 
@@ -780,6 +782,52 @@ void Connection::copyRows(const QString &table, const QStringList &columns,
     if (!ok)
         fail(res, sql);
     PQclear(res);
+}
+
+namespace {
+
+struct IdleConnections
+{
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Connection>> kept;
+};
+
+IdleConnections &idle()
+{
+    static IdleConnections pool;
+    return pool;
+}
+
+} // namespace
+
+void keepIdle(std::shared_ptr<Connection> connection) noexcept
+{
+    constexpr size_t Kept = 4;
+    if (!connection || !connection->handle() || PQstatus(connection->handle()) != CONNECTION_OK)
+        return;
+    IdleConnections &pool = idle();
+    std::shared_ptr<Connection> dropped; // closed outside the lock
+    std::lock_guard lock(pool.mutex);
+    pool.kept.push_back(std::move(connection));
+    if (pool.kept.size() > Kept) {
+        dropped = std::move(pool.kept.front());
+        pool.kept.pop_front();
+    }
+}
+
+std::shared_ptr<Connection> takeIdle(const QString &url)
+{
+    IdleConnections &pool = idle();
+    std::lock_guard lock(pool.mutex);
+    for (auto it = pool.kept.end(); it != pool.kept.begin();) {
+        --it;
+        if ((*it)->url() == url) {
+            std::shared_ptr<Connection> c = std::move(*it);
+            pool.kept.erase(it);
+            return c;
+        }
+    }
+    return nullptr;
 }
 
 void Connection::setStatementTimeout(qint64 ms)

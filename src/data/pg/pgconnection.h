@@ -166,6 +166,12 @@ private:
     int m_backendPid = 0;
 };
 
+// Connections let go of outside a transaction, kept for the next open of
+// the same URL (a few per program; the oldest goes first).
+void keepIdle(std::shared_ptr<Connection> connection) noexcept;
+// An idle connection to url, or null.
+std::shared_ptr<Connection> takeIdle(const QString &url);
+
 // The channel every change to the books is announced on.
 inline constexpr const char *ChangeChannel = "quorvo_changed";
 

@@ -1005,8 +1005,13 @@ void StatementWatch::noteServerTimeout(const DbError &e)
 StatementWatch::~StatementWatch()
 {
     if (m_db.m_pg) {
-        if (m_limitMs > 0)
-            m_db.m_pg->setStatementTimeout(0);
+        // A connection lost meanwhile starts afresh without a limit anyway.
+        if (m_limitMs > 0) {
+            try {
+                m_db.m_pg->setStatementTimeout(0);
+            } catch (const DbError &) {
+            }
+        }
         return;
     }
     if (m_db.m_waits)

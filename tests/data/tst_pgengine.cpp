@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <poll.h>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void writeLockWaitEndsInUse();
     void transactionRollsBackWithoutCommit();
     void lostConnectionIsReportedAndNextActionReconnects();
+    void serverGoneUnderAWatchEndsQuietly();
     void otherConnectionsChangesAreNoticed();
     void copyBooksMovesEveryRow();
     void copyBooksRefusesBooksAlreadyThere();
@@ -370,6 +372,29 @@ void tst_PgEngine::lostConnectionIsReportedAndNextActionReconnects()
     }
     QVERIFY(!c->inTransaction());
     QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM Customer")), qint64(0));
+}
+
+void tst_PgEngine::serverGoneUnderAWatchEndsQuietly()
+{
+    // A report's time limit is undone as the report ends, also when the
+    // server went away under it and cannot be reached again.
+    PG_REQUIRE_SERVER();
+    PgTestDatabase server;
+    Pg::createBooks(server.url());
+    Database db = Database::open(server.url(), QString());
+    {
+        StatementWatch watch(db, {}, 5000);
+        auto admin = Pg::Connection::openRaw(PgTestDatabase::adminUrl());
+        const QString name = QUrl(server.url()).path().mid(1);
+        admin->execute(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(name));
+        server.dropConnections();
+        try {
+            db.scalar(QStringLiteral("SELECT count(*) FROM InvTerms"));
+            QFAIL("a read on books that cannot be reached");
+        } catch (const DbError &e) {
+            QVERIFY(e.kind() == DbError::Kind::FileNotFound || e.kind() == DbError::Kind::Io);
+        }
+    } // the watch ends here, with no server to tell
 }
 
 void tst_PgEngine::otherConnectionsChangesAreNoticed()

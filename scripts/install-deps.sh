@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev
+  libpq-dev postgresql-15
   libbenchmark-dev
   fp-utils
   fonts-dejavu-core

@@ -9,6 +9,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVO_WERROR=ON \
   -DQUORVO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan
+source scripts/pg-test-server.sh
 cd build-asan
 # Qt and fontconfig keep caches for the life of the process; leaks are not
 # what this run looks for.

@@ -44,7 +44,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                        "The database file is quorvo-e.mdb beside the program when it is there or\n"
                        "that folder may be written (a portable copy); an installed program keeps\n"
                        "it in the user's data folder (~/.local/share/Quorvo). Safety copies of a\n"
-                       "changed file are kept in ~/.local/share/Quorvo/backups."));
+                       "changed file are kept in ~/.local/share/Quorvo/backups.\n\n"
+                       "Books on a PostgreSQL server: --database postgresql://ROLE@HOST/DB works\n"
+                       "on them; quorvo --create-database URL makes them in an empty database;\n"
+                       "quorvo --copy-books FILE URL copies a file's books into one."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -52,7 +55,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption database(
         QStringLiteral("database"),
         QStringLiteral("Work on FILE instead of the usual database file; a missing file is "
-                       "created."),
+                       "created. A postgresql:// URL works on books on a database server."),
         QStringLiteral("FILE"));
     parser.addOption(help);
     parser.addOption(version);
@@ -88,6 +91,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         const QString file = parser.value(database);
         if (file.isEmpty())
             return fail(QStringLiteral("--database needs a file name."));
+        if (file.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+            file.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+            out.databaseFile = file;
+            return out;
+        }
         if (QFileInfo(file).isDir())
             return fail(QStringLiteral("'%1' is a folder; --database needs a file.").arg(file));
         out.databaseFile = QFileInfo(file).absoluteFilePath();

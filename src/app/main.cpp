@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/reg.h"
+#include "app/servercommands.h"
 #include "data/database.h"
 #include "data/programdir.h"
 #include "forms_common/messageservice.h"
@@ -22,6 +23,14 @@ QStringList rawArguments(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Commands for a database server run without a window (and a display).
+    {
+        const QStringList arguments = rawArguments(argc, argv);
+        if (ServerCommands::wantsCommand(arguments)) {
+            QCoreApplication core(argc, argv);
+            return ServerCommands::run(QCoreApplication::arguments()).value_or(0);
+        }
+    }
     // Read before QApplication: --help and --version need no display.
     const CommandLine command = CommandLine::parse(rawArguments(argc, argv));
     switch (command.action) {

@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/dates.h"
+#include "data/pg/pgconnection.h"
 #include "data/programdir.h"
 #include "data/schema.h"
 
@@ -158,9 +159,11 @@ SqlValue::SqlValue(QDate v)
 
 Query::Query(Database *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
 
+Query::Query(std::unique_ptr<Pg::Result> result) : m_pg(std::move(result)) {}
+
 Query::Query(Query &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_hasRow(std::exchange(other.m_hasRow, false))
+      m_hasRow(std::exchange(other.m_hasRow, false)), m_pg(std::move(other.m_pg))
 {
 }
 
@@ -171,6 +174,7 @@ Query &Query::operator=(Query &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_hasRow = std::exchange(other.m_hasRow, false);
+        m_pg = std::move(other.m_pg);
     }
     return *this;
 }
@@ -182,6 +186,8 @@ Query::~Query()
 
 bool Query::next()
 {
+    if (m_pg)
+        return m_hasRow = m_pg->next();
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -197,11 +203,15 @@ bool Query::next()
 
 int Query::columnCount() const
 {
+    if (m_pg)
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 int Query::indexOf(QStringView name) const
 {
+    if (m_pg)
+        return m_pg->indexOf(name);
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
         if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) ==
@@ -232,12 +242,16 @@ void Query::requireRow(int column) const
 
 bool Query::isNull(int column) const
 {
+    if (m_pg)
+        return m_pg->isNull(column);
     requireRow(column);
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 QString Query::text(int column) const
 {
+    if (m_pg)
+        return m_pg->text(column);
     requireRow(column);
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return QString();
@@ -257,6 +271,16 @@ QString Query::text(int column) const
 
 SqlValue Query::value(int column) const
 {
+    if (m_pg) {
+        return std::visit(
+            [](const auto &x) -> SqlValue {
+                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::monostate>)
+                    return SqlValue();
+                else
+                    return x;
+            },
+            m_pg->value(column));
+    }
     requireRow(column);
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_INTEGER:
@@ -274,6 +298,8 @@ SqlValue Query::value(int column) const
 
 QByteArray Query::blob(int column) const
 {
+    if (m_pg)
+        return m_pg->bytes(column);
     requireRow(column);
     const void *bytes = sqlite3_column_blob(m_stmt, column);
     return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_stmt, column));
@@ -282,30 +308,40 @@ QByteArray Query::blob(int column) const
 QString Query::columnName(int column) const
 {
     Q_ASSERT(column >= 0 && column < columnCount());
+    if (m_pg)
+        return m_pg->name(column);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
 QString Query::declaredType(int column) const
 {
     Q_ASSERT(column >= 0 && column < columnCount());
+    if (m_pg)
+        return m_pg->declaredType(column);
     const char *decl = sqlite3_column_decltype(m_stmt, column);
     return decl ? QString::fromUtf8(decl).toUpper() : QString();
 }
 
 qint64 Query::integer(int column) const
 {
+    if (m_pg)
+        return m_pg->integer(column);
     requireRow(column);
     return sqlite3_column_int64(m_stmt, column);
 }
 
 double Query::real(int column) const
 {
+    if (m_pg)
+        return m_pg->real(column);
     requireRow(column);
     return sqlite3_column_double(m_stmt, column);
 }
 
 Money Query::money(int column) const
 {
+    if (m_pg)
+        return m_pg->money(column);
     requireRow(column);
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_NULL:
@@ -323,6 +359,8 @@ Money Query::money(int column) const
 
 QDate Query::date(int column) const
 {
+    if (m_pg)
+        return m_pg->date(column);
     requireRow(column);
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return QDate();
@@ -376,7 +414,8 @@ Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
       m_waits(std::move(other.m_waits)), m_commitListener(std::move(other.m_commitListener)),
-      m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode)
+      m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode), m_pg(std::move(other.m_pg)),
+      m_listening(other.m_listening), m_noticesSeen(other.m_noticesSeen)
 {
 }
 
@@ -390,6 +429,11 @@ Database &Database::operator=(Database &&other) noexcept
         m_commitListener = std::move(other.m_commitListener);
         m_fileDevice = other.m_fileDevice;
         m_fileInode = other.m_fileInode;
+        m_pg = std::move(other.m_pg);
+        m_listening = other.m_listening;
+        m_noticesSeen = other.m_noticesSeen;
+        m_listening = other.m_listening;
+        m_noticesSeen = other.m_noticesSeen;
     }
     return *this;
 }
@@ -426,6 +470,11 @@ Database::~Database()
 
 void Database::close() noexcept
 {
+    // A server connection that is free again serves the next open of the
+    // same books: connecting costs the server a new process each time.
+    if (m_pg && m_pg.use_count() == 1 && !m_pg->inTransaction() && !m_listening)
+        Pg::keepIdle(std::move(m_pg));
+    m_pg.reset();
     if (m_db) {
         // Deferred close: statements still alive finish first.
         sqlite3_close_v2(m_db);
@@ -440,6 +489,13 @@ Database Database::open()
 
 Database Database::open(const QString &path, const QString &password)
 {
+    if (Pg::isUrl(path)) {
+        Database db(nullptr, path);
+        db.m_pg = Pg::takeIdle(path);
+        if (!db.m_pg)
+            db.m_pg = Pg::Connection::open(path);
+        return db;
+    }
     if (!QFileInfo::exists(path))
         DatabaseFile::create(path, password);
 
@@ -571,6 +627,9 @@ void Database::checkShape()
 
 bool Database::hasColumn(const QString &table, const QString &column)
 {
+    // Books on a server are made with every column of this version.
+    if (server())
+        return true;
     return scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? "
                                  "COLLATE NOCASE"),
                   {table, column})
@@ -679,8 +738,33 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
     return stmt;
 }
 
+namespace {
+
+// A statement that writes to the books (rather than reading or setting a
+// session option).
+bool changesBooks(const QString &sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char *verb : {"INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRUNCATE"}) {
+        if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int Database::execute(const QString &sql, const Params &params)
 {
+    if (m_pg) {
+        if (statementHook())
+            statementHook()(sql);
+        const int changed = m_pg->execute(sql, params);
+        // A write outside a transaction committed as it finished.
+        if (!m_pg->inTransaction() && changesBooks(sql))
+            notifyCommit();
+        return changed;
+    }
     Query q(this, prepare(sql, params));
     const bool writes = !sqlite3_stmt_readonly(q.m_stmt);
     while (q.next()) {
@@ -694,7 +778,23 @@ int Database::execute(const QString &sql, const Params &params)
 
 qint64 Database::dataVersion()
 {
+    if (m_pg) {
+        // Other clerks' commits arrive as notices on the books' change
+        // channel; the first look starts listening for them.
+        if (!m_listening) {
+            m_pg->listen();
+            m_listening = true;
+        }
+        if (m_pg->takeNotices())
+            ++m_noticesSeen;
+        return m_noticesSeen;
+    }
     return scalar(QStringLiteral("PRAGMA data_version")).value_or(0);
+}
+
+int Database::changeSocket() const
+{
+    return m_pg && m_listening ? m_pg->socket() : -1;
 }
 
 void Database::noteFileIdentity()
@@ -708,7 +808,7 @@ void Database::noteFileIdentity()
 
 bool Database::fileReplaced() const
 {
-    if (m_fileInode < 0)
+    if (m_pg || m_fileInode < 0)
         return false; // a file being built, not yet under its name
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
@@ -735,6 +835,11 @@ void Database::notifyCommit()
 
 Query Database::query(const QString &sql, const Params &params)
 {
+    if (m_pg) {
+        if (statementHook())
+            statementHook()(sql);
+        return Query(std::make_unique<Pg::Result>(m_pg->query(sql, params)));
+    }
     return Query(this, prepare(sql, params));
 }
 
@@ -748,6 +853,8 @@ std::optional<qint64> Database::scalar(const QString &sql, const Params &params)
 
 qint64 Database::lastInsertRowId() const
 {
+    if (m_pg)
+        return m_pg->scalar(QStringLiteral("SELECT lastval()")).value_or(0);
     return sqlite3_last_insert_rowid(m_db);
 }
 
@@ -829,6 +936,11 @@ int Database::updateRecord(const QString &tableName, const Fields &fields, const
 
 Transaction::Transaction(Database &db) : m_db(db)
 {
+    if (m_db.m_pg) {
+        m_db.m_pg->begin();
+        m_open = true;
+        return;
+    }
     // Every wait of the transaction, from taking the lock to the commit,
     // shares one deadline.
     if (m_db.m_waits) {
@@ -861,6 +973,10 @@ Transaction::Transaction(Database &db) : m_db(db)
 
 Transaction::~Transaction()
 {
+    if (m_open && m_db.m_pg) {
+        m_db.m_pg->rollback();
+        return;
+    }
     // Before the rollback, which must not be stopped as the work was.
     if (m_db.m_waits) {
         m_db.m_waits->pinned = false;
@@ -872,6 +988,12 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    if (m_db.m_pg) {
+        m_open = false;
+        m_db.m_pg->commit();
+        m_db.notifyCommit();
+        return;
+    }
     try {
         m_db.execute(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -890,6 +1012,14 @@ void Transaction::commit()
 
 ReadTransaction::ReadTransaction(Database &db) : m_db(db)
 {
+    if (m_db.m_pg) {
+        // Inside a write the reads already see one state of the books.
+        if (!m_db.m_pg->inTransaction()) {
+            m_db.m_pg->beginSnapshot();
+            m_ownsServerSnapshot = true;
+        }
+        return;
+    }
     m_db.execute(QStringLiteral("BEGIN"));
     try {
         // BEGIN alone takes no lock; the first read does.
@@ -902,6 +1032,11 @@ ReadTransaction::ReadTransaction(Database &db) : m_db(db)
 
 ReadTransaction::~ReadTransaction()
 {
+    if (m_db.m_pg) {
+        if (m_ownsServerSnapshot)
+            m_db.m_pg->rollback();
+        return;
+    }
     if (m_db.m_db && sqlite3_get_autocommit(m_db.m_db) == 0)
         sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -923,13 +1058,36 @@ qint64 monotonicMs()
 StatementWatch::StatementWatch(Database &db, KeepGoing keepGoing, qint64 limitMs)
     : m_db(db), m_keepGoing(std::move(keepGoing)), m_limitMs(limitMs), m_started(monotonicMs())
 {
+    if (m_db.m_pg) {
+        // The server stops a statement that runs past the limit itself; it
+        // cannot ask keepGoing while it works.
+        if (m_limitMs > 0)
+            m_db.m_pg->setStatementTimeout(m_limitMs);
+        return;
+    }
     // Every few thousand engine steps: often enough to answer a click at
     // once, seldom enough to cost nothing measurable.
     sqlite3_progress_handler(m_db.handle(), 4000, &StatementWatch::onProgress, this);
 }
 
+void StatementWatch::noteServerTimeout(const DbError &e)
+{
+    if (m_db.m_pg && e.kind() == DbError::Kind::TimedOut)
+        m_timedOut = true;
+}
+
 StatementWatch::~StatementWatch()
 {
+    if (m_db.m_pg) {
+        // A connection lost meanwhile starts afresh without a limit anyway.
+        if (m_limitMs > 0) {
+            try {
+                m_db.m_pg->setStatementTimeout(0);
+            } catch (const DbError &) {
+            }
+        }
+        return;
+    }
     if (m_db.m_waits)
         m_db.restoreProgressHandler();
     else

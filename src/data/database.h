@@ -20,6 +20,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace Pg {
+class Connection;
+class Result;
+} // namespace Pg
+
 // A value bound to a statement parameter. Money goes in as its count of
 // ten-thousandths, a date as ISO text, a flag as 0 or 1.
 class SqlValue
@@ -102,12 +107,14 @@ public:
 private:
     friend class Database;
     Query(Database *db, sqlite3_stmt *stmt);
+    explicit Query(std::unique_ptr<Pg::Result> result);
     int columnIndex(QStringView name) const;
     void requireRow(int column) const;
 
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_hasRow = false;
+    std::unique_ptr<Pg::Result> m_pg; // a result from a database server
 };
 
 // One handle on the database file. The program keeps one for its whole
@@ -116,7 +123,9 @@ class Database
 {
 public:
     // The program's file, opened with the program's password. A missing
-    // file is created with the tables and starter rows first.
+    // file is created with the tables and starter rows first. A path that
+    // is a postgresql:// URL connects to the books on that server instead
+    // (the password is then the server's business).
     static Database open();
     static Database open(const QString &path, const QString &password);
 
@@ -142,6 +151,8 @@ public:
 
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
+    // The server connection when the books are on a database server, else null.
+    Pg::Connection *server() const { return m_pg.get(); }
 
     // A number that changes when another connection commits to the file
     // (this connection's own commits leave it as it is).
@@ -154,6 +165,9 @@ public:
     void setCommitListener(std::function<void()> listener);
     // Applies the current busy timeout (see setBusyTimeout) to this handle.
     void applyBusyTimeout();
+    // For books on a server: the socket that becomes readable when another
+    // connection announces a change (after the first dataVersion()); -1 for a file.
+    int changeSocket() const;
 
     // Test seam: called with every statement before it runs; it may throw
     // DbError to make that statement fail.
@@ -197,6 +211,9 @@ private:
     std::function<void()> m_commitListener;
     qint64 m_fileDevice = -1;
     qint64 m_fileInode = -1;
+    std::shared_ptr<Pg::Connection> m_pg;
+    bool m_listening = false;
+    qint64 m_noticesSeen = 0;
 };
 
 // One unit of work: commits only through commit(); leaving the scope
@@ -233,6 +250,9 @@ public:
 
     // Why the last statement stopped.
     bool timedOut() const { return m_timedOut; }
+    // On a server the time limit is the server's: an error from a statement
+    // run under the watch tells it whether that limit stopped it.
+    void noteServerTimeout(const DbError &e);
     bool cancelled() const { return m_cancelled; }
 
 private:
@@ -259,6 +279,7 @@ public:
 
 private:
     Database &m_db;
+    bool m_ownsServerSnapshot = false;
 };
 
 // Converts text typed into a box to the value a field of that type stores;

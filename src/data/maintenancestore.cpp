@@ -1,6 +1,8 @@
 #include "data/maintenancestore.h"
 
 #include "data/database.h"
+#include "data/pg/pgconnection.h"
+#include "data/pg/pgmaintenance.h"
 #include "data/programdir.h"
 #include "data/session.h"
 
@@ -44,6 +46,9 @@ DeleteAllPlan MaintenanceStore::deleteAllPaidStatements(Database &db)
     // and stays, while the row of the payment that settled the invoice goes.
     for (const char *table : invoiceTables)
         plan.deletes << QStringLiteral("DELETE FROM %1 WHERE Paid=TRUE").arg(QLatin1String(table));
+    // A server keeps its indexes up to date in bulk itself.
+    if (db.server())
+        return plan;
 
     // Deleting many rows one by one updates every index of the table at
     // another place for each row, which grows faster than the file does.
@@ -289,6 +294,15 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
 
 void MaintenanceStore::compact(const WorkProgress &progress)
 {
+    if (Pg::isUrl(m_session.path())) {
+        // The server rewrites its own files; there is no copy to make here.
+        if (progress && !progress(0, 1))
+            throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
+        Pg::compact(m_session.path());
+        if (progress)
+            progress(1, 1);
+        return;
+    }
     const QString source = m_session.path();
     const QString temp = compactTempPathBeside(source);
     const QString dir = QFileInfo(source).absolutePath();
@@ -532,6 +546,8 @@ void removeLeftoverCompactCopy()
     const QString source = ProgramDir::databasePath();
     const QString temp = MaintenanceStore::compactTempPath();
     const QString journal = temp + QStringLiteral("-journal");
+    if (Pg::isUrl(source))
+        return;
     if ((!QFileInfo::exists(temp) && !QFileInfo::exists(journal)) || !QFileInfo::exists(source))
         return;
     try {
@@ -562,6 +578,8 @@ void MaintenanceStore::removeLeftovers(const QString &folder)
 
 BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer &writer)
 {
+    if (Pg::isUrl(m_session.path()))
+        return Pg::backupTo(m_session.path(), destination);
     const Writer write = writer ? writer : Writer(writeAll);
     const QFileInfo dest(destination);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')) ||
@@ -646,8 +664,15 @@ BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer
 CheckResult MaintenanceStore::checkDatabase(const std::function<bool()> &progress)
 {
     Database &db = m_session.db();
-    StatementWatch watch(db, progress);
     CheckResult result;
+    if (db.server()) {
+        // The server checks its own pages as it reads them; what is left to
+        // look at here is that the books answer.
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM CREATEINVNUM"));
+        result.ok = true;
+        return result;
+    }
+    StatementWatch watch(db, progress);
     Query q = db.query(QStringLiteral("PRAGMA integrity_check(100)"));
     while (q.next())
         result.problems << q.text(0);

@@ -64,10 +64,20 @@ bool writableFolder(const QString &dir)
     return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
+bool isServerUrl(const QString &text)
+{
+    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
 QPair<QString, DatabasePlace> choose(const State &s)
 {
-    if (!s.namedFile.isEmpty())
+    if (!s.namedFile.isEmpty()) {
+        // Books on a database server are named by their URL, not a file.
+        if (isServerUrl(s.namedFile))
+            return {s.namedFile, DatabasePlace::Named};
         return {QFileInfo(s.namedFile).absoluteFilePath(), DatabasePlace::Named};
+    }
     const QString program = programDirLocked(s);
     if (!installedLayout(program)) {
         const QString beside = program + u'/' + kDatabaseName;

@@ -1,5 +1,6 @@
 #include "data/reportdata.h"
 
+#include "data/pg/pgconnection.h"
 #include "data/schema.h"
 #include "data/session.h"
 
@@ -124,16 +125,30 @@ Value toValue(const SqlValue &v)
         v.get());
 }
 
-QString orderClause(const QueryParts &parts, bool withDetail)
+QStringList orderTerms(const QString &orderBy);
+
+// A server sorts an empty value last; the reports were laid out, and the
+// paging reads written, for the file's order, where it comes first.
+QString nullsFirst(const QString &orderBy, bool server)
+{
+    if (!server)
+        return orderBy;
+    QStringList terms = orderTerms(orderBy);
+    for (QString &t : terms)
+        t += QStringLiteral(" NULLS FIRST");
+    return terms.join(QStringLiteral(", "));
+}
+
+QString orderClause(const QueryParts &parts, bool withDetail, bool server)
 {
     QStringList terms;
     if (!parts.orderBy.trimmed().isEmpty())
-        terms << parts.orderBy;
+        terms << nullsFirst(parts.orderBy, server);
     // The key breaks ties, so the key list and the rows read by key agree
     // on one order.
     terms << parts.key;
     if (withDetail && !parts.detailOrder.trimmed().isEmpty())
-        terms << parts.detailOrder;
+        terms << nullsFirst(parts.detailOrder, server);
     return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
@@ -151,15 +166,35 @@ public:
     ReadRules(Database &db, const KeepGoing &keepGoing)
         : m_db(db), m_watch(db, keepGoing, timeLimitMs())
     {
+        if (Pg::Connection *server = m_db.server()) {
+            // On a server the reads run in a read-only transaction: the
+            // pieces can change nothing, and what they may read is what the
+            // clerk's role may read.
+            if (!server->inTransaction()) {
+                server->execute(QStringLiteral("BEGIN READ ONLY"));
+                server->markInTransaction();
+                m_ownsTransaction = true;
+            }
+            return;
+        }
         sqlite3_set_authorizer(m_db.handle(), &ReadRules::authorize, this);
     }
-    ~ReadRules() { sqlite3_set_authorizer(m_db.handle(), nullptr, nullptr); }
+    ~ReadRules()
+    {
+        if (Pg::Connection *server = m_db.server()) {
+            if (m_ownsTransaction)
+                server->rollback();
+            return;
+        }
+        sqlite3_set_authorizer(m_db.handle(), nullptr, nullptr);
+    }
     ReadRules(const ReadRules &) = delete;
     ReadRules &operator=(const ReadRules &) = delete;
 
     // Says in the error what the rules stopped.
-    [[noreturn]] void rethrow(const DbError &e) const
+    [[noreturn]] void rethrow(const DbError &e)
     {
+        m_watch.noteServerTimeout(e);
         if (m_watch.timedOut()) {
             throw DbError(DbError::Kind::TimedOut,
                           QStringLiteral("its query ran longer than %1 seconds")
@@ -227,6 +262,7 @@ private:
     Database &m_db;
     StatementWatch m_watch;
     QString m_denied;
+    bool m_ownsTransaction = false;
 };
 
 QString selectionCondition(const QueryParts &parts, const QString &filter)
@@ -294,7 +330,7 @@ void setTimeLimit(qint64 ms)
 
 Database openForReport(const QString &path, const QString &password)
 {
-    if (!QFileInfo::exists(path)) {
+    if (!Pg::isUrl(path) && !QFileInfo::exists(path)) {
         throw DbError(DbError::Kind::FileNotFound,
                       QStringLiteral("The database file %1 does not exist.")
                           .arg(QDir::toNativeSeparators(path)));
@@ -303,7 +339,8 @@ Database openForReport(const QString &path, const QString &password)
     // A file of an older version that could not be brought up to date (a
     // backup on read-only media) reads as this version: the columns added
     // since read as empty, through views of this connection only.
-    if (db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
+    if (!db.server() &&
+        db.scalar(QStringLiteral("PRAGMA user_version")).value_or(0) < Schema::SchemaVersion) {
         for (const Schema::Table &t : Schema::tables()) {
             QStringList missing;
             for (const Schema::Field &f : t.fields) {
@@ -344,7 +381,8 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
 {
     ReadRules rules(db, keepGoing);
     try {
-        const QString sql = selectionSql(parts, filter) + orderClause(parts, false);
+        const QString sql =
+            selectionSql(parts, filter) + orderClause(parts, false, db.server() != nullptr);
 
         std::vector<Value> positional;
         for (const SqlValue &v : filterParams)
@@ -414,7 +452,8 @@ QString KeyStream::sql(bool after) const
             for (qsizetype i = 0; i < m_terms.size(); ++i) {
                 QStringList all;
                 for (qsizetype j = 0; j < i; ++j)
-                    all << m_terms[j] + QStringLiteral(" IS ?");
+                    all << m_terms[j] + (m_server ? QStringLiteral(" IS NOT DISTINCT FROM ?")
+                                                  : QStringLiteral(" IS ?"));
                 all << (std::holds_alternative<std::monostate>(m_last[size_t(i)])
                             ? m_terms[i] + QStringLiteral(" IS NOT NULL")
                             : m_terms[i] + QStringLiteral(" > ?"));
@@ -440,8 +479,8 @@ QString KeyStream::sql(bool after) const
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    return sql + QStringLiteral(" ORDER BY ") + m_terms.join(QStringLiteral(", ")) +
-           QStringLiteral(" LIMIT ?");
+    return sql + QStringLiteral(" ORDER BY ") +
+           nullsFirst(m_terms.join(QStringLiteral(", ")), m_server) + QStringLiteral(" LIMIT ?");
 }
 
 QString KeyStream::firstSql() const
@@ -478,6 +517,7 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 {
     std::vector<Value> keys;
     const bool after = m_started;
+    m_server = db.server() != nullptr;
     // In the order the statement's marks stand; @names are bound by name.
     std::vector<Value> values = m_params;
     if (after) {
@@ -530,7 +570,9 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
             marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
         const QString sql = QStringLiteral("SELECT ") + parts.select + QStringLiteral(" FROM ") +
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
-                            QStringLiteral(" IN (") + marks + u')' + orderClause(parts, true);
+                            QStringLiteral(" IN (") +
+                            (marks.isEmpty() ? QStringLiteral("NULL") : marks) + u')' +
+                            orderClause(parts, true, db.server() != nullptr);
         Query q = reportQuery(db, sql, keys, named);
         RowSet out;
         out.columns = columnsOf(q);

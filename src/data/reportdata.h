@@ -125,6 +125,7 @@ private:
     QStringList m_terms; // the order's terms, closed by the key
     int m_keyColumn = 0;
     bool m_keyset = true;
+    bool m_server = false; // reading from a database server
     bool m_started = false;
     bool m_end = false;
     std::vector<Value> m_last; // the order's values of the last key given

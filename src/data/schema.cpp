@@ -124,17 +124,79 @@ const Field *findField(const Table &table, QStringView name)
     return nullptr;
 }
 
+const std::vector<Index> &indexes()
+{
+    // The report indexes give a report its order after its usual selection
+    // without a sort: the aging report and the statements (unpaid, by
+    // customer and date), "Print All Invoices" (not printed, by number), the
+    // sales and tax reports (by date). The key closes each, as it does the
+    // report's order.
+    static const std::vector<Index> all = {
+        {QStringLiteral("ARINVOICE_CustInv"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("CustInv"), true},
+        {QStringLiteral("ARINVOICE_CustID"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("CustID, Paid")},
+        {QStringLiteral("ARINVOICE_Paid"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("Paid, CustID, InvDate, CustInv"), false, true},
+        {QStringLiteral("ARINVOICE_Printed"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("Printed, CustInv"), false, true},
+        {QStringLiteral("ARINVOICE_InvDate"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("InvDate, CustInv"), false, true},
+        {QStringLiteral("ARINVDETAIL_CustInv"), QStringLiteral("ARINVDETAIL"),
+         QStringLiteral("CustInv")},
+        {QStringLiteral("ARINVDETAIL_Paid"), QStringLiteral("ARINVDETAIL"), QStringLiteral("Paid")},
+        {QStringLiteral("AmountPaid_CustInv"), QStringLiteral("AmountPaid"),
+         QStringLiteral("CustInv")},
+        {QStringLiteral("AmountPaid_Paid"), QStringLiteral("AmountPaid"), QStringLiteral("Paid")},
+        {QStringLiteral("Customer_CustID"), QStringLiteral("Customer"), QStringLiteral("CustID"),
+         true},
+        {QStringLiteral("Customer_Name"), QStringLiteral("Customer"),
+         QStringLiteral("Inactive, CustName, CustID")},
+        {QStringLiteral("Customer_NameOrder"), QStringLiteral("Customer"),
+         QStringLiteral("CustName, CustID")},
+        {QStringLiteral("Inventory_ItemNo"), QStringLiteral("Inventory"), QStringLiteral("ItemNo"),
+         true},
+        {QStringLiteral("Inventory_Inactive"), QStringLiteral("Inventory"),
+         QStringLiteral("Inactive, ItemNo")},
+    };
+    return all;
+}
+
+const std::vector<StarterRows> &starterRows()
+{
+    static const std::vector<StarterRows> all = {
+        {QStringLiteral("CREATEINVNUM"), QStringLiteral("LastInvNum"), {QStringLiteral("0")}},
+        {QStringLiteral("CUSTCOUNT"), QStringLiteral("LastCustNum"), {QStringLiteral("0")}},
+        {QStringLiteral("InvTerms"),
+         QStringLiteral("Terms"),
+         {QStringLiteral("Net 30"), QStringLiteral("Net 15"), QStringLiteral("Net 10"),
+          QStringLiteral("Due on receipt"), QStringLiteral("COD"), QStringLiteral("2% 10 Net 30")}},
+        {QStringLiteral("InventoryType"),
+         QStringLiteral("InvType"),
+         {QStringLiteral("Part"), QStringLiteral("Service"), QStringLiteral("Labor"),
+          QStringLiteral("Freight"), QStringLiteral("Other")}},
+    };
+    return all;
+}
+
+namespace {
+
+QString indexStatement(const Index &i)
+{
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, i.columns);
+}
+
+} // namespace
+
 QStringList reportIndexStatements()
 {
-    // Each gives a report its order after its usual selection without a
-    // sort: the aging report and the statements (unpaid, by customer and
-    // date), "Print All Invoices" (not printed, by number), the sales and tax
-    // reports (by date). The key closes each, as it does the report's order.
-    return {
-        QStringLiteral("CREATE INDEX ARINVOICE_Paid ON ARINVOICE (Paid, CustID, InvDate, CustInv)"),
-        QStringLiteral("CREATE INDEX ARINVOICE_Printed ON ARINVOICE (Printed, CustInv)"),
-        QStringLiteral("CREATE INDEX ARINVOICE_InvDate ON ARINVOICE (InvDate, CustInv)"),
-    };
+    QStringList sql;
+    for (const Index &i : indexes()) {
+        if (i.forReports)
+            sql << indexStatement(i);
+    }
+    return sql;
 }
 
 QStringList upgradeStatements(int fromVersion)
@@ -156,11 +218,18 @@ QStringList upgradeStatements(int fromVersion)
                    .arg(columnSql(typed("Days", FT::Integer)))
             << QStringLiteral("ALTER TABLE COMPANY ADD COLUMN %1")
                    .arg(columnSql(text("Logo", LogoSize)));
-        for (const auto &[terms, days] : starterTerms())
-            sql << QStringLiteral("UPDATE InvTerms SET Days = %2 WHERE Terms = '%1'")
-                       .arg(QLatin1String(terms))
-                       .arg(days);
+        sql << starterTermDays();
     }
+    return sql;
+}
+
+QStringList starterTermDays()
+{
+    QStringList sql;
+    for (const auto &[terms, days] : starterTerms())
+        sql << QStringLiteral("UPDATE InvTerms SET Days = %2 WHERE Terms = '%1'")
+                   .arg(QLatin1String(terms))
+                   .arg(days);
     return sql;
 }
 
@@ -174,29 +243,17 @@ QStringList creationStatements()
         sql << QStringLiteral("CREATE TABLE %1 (%2)")
                    .arg(t.name, columns.join(QStringLiteral(", ")));
     }
-    // Numbers and keys are unique: an invoice number or part number is
-    // never stored twice, whatever the windows do.
-    sql << QStringLiteral("CREATE UNIQUE INDEX ARINVOICE_CustInv ON ARINVOICE (CustInv)")
-        << QStringLiteral("CREATE INDEX ARINVOICE_CustID ON ARINVOICE (CustID, Paid)")
-        << reportIndexStatements()
-        << QStringLiteral("CREATE INDEX ARINVDETAIL_CustInv ON ARINVDETAIL (CustInv)")
-        << QStringLiteral("CREATE INDEX ARINVDETAIL_Paid ON ARINVDETAIL (Paid)")
-        << QStringLiteral("CREATE INDEX AmountPaid_CustInv ON AmountPaid (CustInv)")
-        << QStringLiteral("CREATE INDEX AmountPaid_Paid ON AmountPaid (Paid)")
-        << QStringLiteral("CREATE UNIQUE INDEX Customer_CustID ON Customer (CustID)")
-        << QStringLiteral("CREATE INDEX Customer_Name ON Customer (Inactive, CustName, CustID)")
-        << QStringLiteral("CREATE INDEX Customer_NameOrder ON Customer (CustName, CustID)")
-        << QStringLiteral("CREATE UNIQUE INDEX Inventory_ItemNo ON Inventory (ItemNo)")
-        << QStringLiteral("CREATE INDEX Inventory_Inactive ON Inventory (Inactive, ItemNo)");
-    sql << QStringLiteral("INSERT INTO CREATEINVNUM (LastInvNum) VALUES (0)")
-        << QStringLiteral("INSERT INTO CUSTCOUNT (LastCustNum) VALUES (0)");
-    for (const auto &[terms, days] : starterTerms())
-        sql << QStringLiteral("INSERT INTO InvTerms (Terms, Days) VALUES ('%1', %2)")
-                   .arg(QLatin1String(terms))
-                   .arg(days);
-    for (const char *type : {"Part", "Service", "Labor", "Freight", "Other"})
-        sql << QStringLiteral("INSERT INTO InventoryType (InvType) VALUES ('%1')")
-                   .arg(QLatin1String(type));
+    for (const Index &i : indexes())
+        sql << indexStatement(i);
+    for (const StarterRows &rows : starterRows()) {
+        for (const QString &value : rows.values) {
+            QString quoted = value;
+            quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+            sql << QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3')")
+                       .arg(rows.table, rows.field, quoted);
+        }
+    }
+    sql << starterTermDays();
     return sql;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -38,6 +39,30 @@ const std::vector<Table> &tables();
 // Case-insensitive lookups; nullptr when there is no such table or field.
 const Table *findTable(QStringView name);
 const Field *findField(const Table &table, QStringView name);
+
+struct Index
+{
+    QString name;
+    QString table;
+    QString columns; // comma-separated field names
+    bool unique = false;
+    bool forReports = false; // gives a report its order (rebuilt by upgrades)
+};
+
+// Numbers and keys are unique: an invoice number or part number is never
+// stored twice, whatever the windows do.
+const std::vector<Index> &indexes();
+
+// The rows a new database starts with: per table, its one field's values.
+struct StarterRows
+{
+    QString table;
+    QString field;
+    QStringList values;
+};
+const std::vector<StarterRows> &starterRows();
+// Fills in the days of the starter terms (after their rows are made).
+QStringList starterTermDays();
 
 // The SQL that creates the tables, indexes and starter rows of a new file.
 QStringList creationStatements();

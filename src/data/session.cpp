@@ -34,6 +34,7 @@ Database &Session::db()
         m_db->setCommitListener([this] { committed(); });
         m_dataVersion = m_db->dataVersion();
     }
+    watchServer();
     // The seam tests use to shorten the wait applies to a connection opened before it.
     m_db->applyBusyTimeout();
     return *m_db;
@@ -43,6 +44,7 @@ void Session::reopen()
 {
     if (!m_db)
         return;
+    m_notices.reset();
     m_db.reset();
     m_dataVersion = -1;
     // What the old connection read may differ from the new file.
@@ -60,6 +62,7 @@ void Session::poll()
             return;
         }
         const qint64 v = m_db->dataVersion();
+        watchServer();
         if (v == m_dataVersion)
             return;
         m_dataVersion = v;
@@ -81,4 +84,18 @@ void Session::committed()
 {
     ++m_version;
     Q_EMIT changed();
+}
+
+void Session::watchServer()
+{
+    const int socket = m_db ? m_db->changeSocket() : -1;
+    if (m_notices && m_notices->socket() == socket)
+        return;
+    // A lost connection has no socket; the next action connects again and
+    // the watch follows the new one.
+    m_notices.reset();
+    if (socket < 0)
+        return;
+    m_notices = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(m_notices.get(), &QSocketNotifier::activated, this, &Session::poll);
 }

@@ -3,6 +3,7 @@
 #include "data/database.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <memory>
@@ -46,6 +47,9 @@ public:
     // look; if so moves version() on and emits changed(). Cheap: one pragma
     // on the open connection (nothing when the file was never opened).
     // Failures are left for the next real read to report.
+    // Books on a server need no polling: the server announces each commit
+    // of another clerk, and the session looks as soon as the notice
+    // arrives (in the event loop), so changed() follows by itself.
     void poll();
 
     // The active customers and parts, shared by every window of the program.
@@ -58,11 +62,15 @@ Q_SIGNALS:
 
 private:
     void committed();
+    // Keeps a watch on the server connection's socket for change notices
+    // (again after a reconnect gave it a new socket).
+    void watchServer();
 
     QString m_path;
     QString m_password;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<ActiveLists> m_lists;
+    std::unique_ptr<QSocketNotifier> m_notices;
     qint64 m_dataVersion = -1;
     quint64 m_version = 0;
 };

@@ -29,6 +29,12 @@ void tst_CommandLine::parse_data()
         << QStringList{"--database", "books.mdb"} << int(A::Run) << cwd + "/books.mdb" << QString();
     QTest::newRow("--database=absolute") << QStringList{"--database=/srv/shop/quorvo-e.mdb"}
                                          << int(A::Run) << "/srv/shop/quorvo-e.mdb" << QString();
+    QTest::newRow("--database on a server: the URL as given")
+        << QStringList{"--database", "postgresql://office@server/books?sslmode=require"}
+        << int(A::Run) << "postgresql://office@server/books?sslmode=require" << QString();
+    QTest::newRow("--database=postgres://")
+        << QStringList{"--database=postgres:///books?host=/run/pg"} << int(A::Run)
+        << "postgres:///books?host=/run/pg" << QString();
     QTest::newRow("toolkit options are left to it")
         << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"} << int(A::Run)
         << QString() << QString();

@@ -120,6 +120,7 @@ class tst_Customer : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { addBackends(); }
     void init();
     void cleanup();
 
@@ -162,7 +163,8 @@ private:
 
 void tst_Customer::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
+    SKIP_WITHOUT_BACKEND();
+    m_fx = std::make_unique<ProgramFixture>(currentBackend());
 }
 
 void tst_Customer::cleanup()

@@ -1,10 +1,12 @@
 // The program's session: one connection kept for the run, told of every
 // commit, noticing another copy's writes, and never writing to a file that
-// was replaced under its name.
+// was replaced under its name. The first tests run on both back ends; on a
+// server another clerk's commit arrives as a notice without any polling.
 #include "data/activelists.h"
 #include "data/customerstore.h"
 #include "data/maintenancestore.h"
 #include "data/session.h"
+#include "support/pgtest.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -14,18 +16,33 @@ class tst_Session : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_fx = std::make_unique<ProgramFixture>(); }
+    void initTestCase_data() { addBackends(); }
+    void init()
+    {
+        SKIP_WITHOUT_BACKEND();
+        m_fx = std::make_unique<ProgramFixture>(currentBackend());
+    }
     void cleanup() { m_fx.reset(); }
 
     void opensOnceAndKeepsTheConnection();
     void changedAfterEveryCommit();
     void pollNoticesAnotherCopysWrite();
+    void anotherClerksCommitArrivesByItself();
+    void ownCommitIsNotAnnouncedTwice();
+    void lostServerIsReportedAndTheNextActionWorks();
     void holdsNoLockBetweenActions();
     void reopensAfterCompacting();
     void replacedFileIsNeverWrittenThroughTheOldConnection();
     void activeListsAreReadOnceAndFollowTheFile();
 
 private:
+    static void addCustomerThrough(Session &s, const QString &id)
+    {
+        CustomerStore::CustomerRecord c;
+        c.custId = id;
+        c.name = QStringLiteral("Customer ") + id;
+        CustomerStore(s).create(c, QDate(2026, 1, 15));
+    }
     std::unique_ptr<ProgramFixture> m_fx;
 };
 
@@ -34,14 +51,21 @@ void tst_Session::opensOnceAndKeepsTheConnection()
     m_fx->db(); // the file exists: its making checks nothing
     Session &s = m_fx->session();
     int checks = 0;
+    const Database *first = nullptr;
     Database::setStatementHook([&](const QString &sql) {
         if (sql.contains(QLatin1String("application_id")))
             ++checks;
     });
+    if (m_fx->backend() == Backend::Server) {
+        first = &s.db();
+        checks = 1; // checked as it connected (not through the statement seam)
+    }
     for (int i = 0; i < 3; ++i)
         CustomerStore(s).customerLines();
     Database::setStatementHook(nullptr);
     QCOMPARE(checks, 1);
+    if (first)
+        QCOMPARE(&s.db(), first);
 }
 
 void tst_Session::changedAfterEveryCommit()
@@ -70,13 +94,100 @@ void tst_Session::pollNoticesAnotherCopysWrite()
     s.poll();
     QCOMPARE(spy.count(), 0);
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
+    // A server's notice takes a moment on its way.
+    QTRY_VERIFY_WITH_TIMEOUT((s.poll(), spy.count() == 1), 5000);
     s.poll();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(s.lists().customers().size(), size_t(1));
 }
 
+void tst_Session::anotherClerksCommitArrivesByItself()
+{
+    if (m_fx->backend() == Backend::File)
+        QSKIP("a server announces commits; a file is polled");
+    Session &mine = m_fx->session();
+    Session clerk; // another clerk's program on the same books
+    CustomerStore(mine).customerLines();
+    QSignalSpy spy(&mine, &Session::changed);
+    const quint64 before = mine.version();
+    addCustomerThrough(clerk, QStringLiteral("ACE-1"));
+    // No poll(): the notice wakes the session in the event loop.
+    QVERIFY(spy.wait(5000));
+    QVERIFY(mine.version() > before);
+    QCOMPARE(mine.lists().customers().size(), size_t(1));
+    // A transaction of several statements is announced once.
+    {
+        Database &db = clerk.db();
+        Transaction tx(db);
+        db.execute(QStringLiteral("UPDATE CUSTCOUNT SET LastCustNum=LastCustNum+1"));
+        db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=LastInvNum+1"));
+        tx.commit();
+    }
+    QVERIFY(spy.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 2);
+    // A transaction rolled back announces nothing.
+    {
+        Database &db = clerk.db();
+        Transaction tx(db);
+        db.execute(QStringLiteral("UPDATE CUSTCOUNT SET LastCustNum=LastCustNum+1"));
+    }
+    QVERIFY(!spy.wait(300));
+}
+
+void tst_Session::ownCommitIsNotAnnouncedTwice()
+{
+    if (m_fx->backend() == Backend::File)
+        QSKIP("a server announces commits; a file is polled");
+    Session &s = m_fx->session();
+    CustomerStore(s).customerLines();
+    QSignalSpy spy(&s, &Session::changed);
+    addCustomerThrough(s, QStringLiteral("ACE-1"));
+    QCOMPARE(spy.count(), 1);
+    // The server's notice of our own commit is no news.
+    QTest::qWait(300);
+    s.poll();
+    QCOMPARE(spy.count(), 1);
+}
+
+void tst_Session::lostServerIsReportedAndTheNextActionWorks()
+{
+    if (m_fx->backend() == Backend::File)
+        QSKIP("a server announces commits; a file is polled");
+    Session &s = m_fx->session();
+    Session clerk;
+    CustomerStore(s).customerLines();
+    CustomerStore(clerk).customerLines();
+    // As a server restart would, every connection is ended, here in the
+    // middle of an action: it is told so, with nothing half-written.
+    try {
+        Database &db = s.db();
+        Transaction tx(db);
+        db.execute(QStringLiteral("UPDATE CUSTCOUNT SET LastCustNum=LastCustNum+1"));
+        m_fx->server()->dropConnections();
+        db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=LastInvNum+1"));
+        tx.commit();
+        QFAIL("an action went on over a lost connection");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Io);
+        QVERIFY2(e.message().contains(QLatin1String("connection")), qPrintable(e.message()));
+    }
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT LastCustNum FROM CUSTCOUNT")), QStringLiteral("0"));
+    // The next actions connect again and work; the other clerk still hears of them.
+    QSignalSpy spy(&clerk, &Session::changed);
+    QVERIFY_DB(addCustomerThrough(s, QStringLiteral("ACE-1")));
+    QVERIFY_DB(addCustomerThrough(clerk, QStringLiteral("ACE-2")));
+    QCOMPARE(s.lists().customers().size(), size_t(2));
+    QVERIFY(spy.count() >= 1);
+    spy.clear();
+    QVERIFY_DB(addCustomerThrough(s, QStringLiteral("ACE-3")));
+    QVERIFY(spy.wait(5000));
+}
+
 void tst_Session::holdsNoLockBetweenActions()
 {
+    if (m_fx->backend() == Backend::Server)
+        QSKIP("about the file's own locks and replacement");
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     Session &s = m_fx->session();
     CustomerStore(s).customerLines();
@@ -91,6 +202,8 @@ void tst_Session::holdsNoLockBetweenActions()
 
 void tst_Session::reopensAfterCompacting()
 {
+    if (m_fx->backend() == Backend::Server)
+        QSKIP("about the file's own locks and replacement");
     Fixtures::addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     Session &s = m_fx->session();
     CustomerStore(s).customerLines();
@@ -101,6 +214,8 @@ void tst_Session::reopensAfterCompacting()
 
 void tst_Session::replacedFileIsNeverWrittenThroughTheOldConnection()
 {
+    if (m_fx->backend() == Backend::Server)
+        QSKIP("about the file's own locks and replacement");
     // Another copy compacts: the file gets a new inode under the same name.
     Session &s = m_fx->session();
     CustomerStore(s).customerLines();

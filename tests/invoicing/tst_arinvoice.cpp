@@ -59,6 +59,7 @@ class tst_ARInvoice : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { addBackends(); }
     void init();
     void cleanup();
 
@@ -98,7 +99,8 @@ private:
 
 void tst_ARInvoice::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
+    SKIP_WITHOUT_BACKEND();
+    m_fx = std::make_unique<ProgramFixture>(currentBackend());
     addCustomer(QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
     addCustomer(QStringLiteral("ADS-2"), QStringLiteral("Adams Co"));
     addCustomer(QStringLiteral("OLD-3"), QStringLiteral("Old Gone"), QString(), false, true);
@@ -343,13 +345,19 @@ void tst_ARInvoice::roadOfOneInvoice()
             "Comm, PostDate, Paid, Printed FROM ARINVOICE")),
         (QList<QStringList>{{"42", "ACM-1", today, "PO-77", "Net 30", "2.44", "10", "20", "47.44",
                              "Rush", today, "False", "False"}}));
+    // The part number read whole (a server's text joins drop trailing blanks).
     // Each line keeps whether tax was charged on it: not on the Override Tax line.
-    const QString linesSql = QStringLiteral("SELECT CustInv, ItemNo || '|', Descp, Qty, Price, "
+    const QString linesSql = QStringLiteral("SELECT CustInv, ItemNo, Descp, Qty, Price, "
                                             "subTotal, Taxed FROM ARINVDETAIL ORDER BY rowid");
-    QCOMPARE(m_fx->rows(linesSql),
-             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
-                                 {"42", "B200 |", "Bolt", "10", "0.75", "7.5", "0"},
-                                 {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
+    const auto linesNow = [&] {
+        QList<QStringList> lines = m_fx->rows(linesSql);
+        for (QStringList &line : lines)
+            line[1] += u'|';
+        return lines;
+    };
+    QCOMPARE(linesNow(), (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
+                                             {"42", "B200 |", "Bolt", "10", "0.75", "7.5", "0"},
+                                             {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
     // The window is empty for the next invoice.
@@ -390,9 +398,8 @@ void tst_ARInvoice::roadOfOneInvoice()
         m_fx->rows(QStringLiteral("SELECT CustInv, CustID, InvDate, SalesTax, Frt, DownPrePay, "
                                   "Total, Paid FROM ARINVOICE")),
         (QList<QStringList>{{"42", "ACM-1", today, "2.44", "12", "20", "41.94", "False"}}));
-    QCOMPARE(m_fx->rows(linesSql),
-             (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
-                                 {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
+    QCOMPARE(linesNow(), (QList<QStringList>{{"42", "A100 |", "Widget", "3", "12.5", "37.5", "1"},
+                                             {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
     QVERIFY(!w->ui.chkEdit->isChecked());
@@ -765,7 +772,7 @@ void tst_ARInvoice::keysWithBlanksAreKeptWhole()
     QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("6.00"));
     QVERIFY(press(QStringLiteral("Create")));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM ARINVOICE")), QStringLiteral("A B-5"));
-    QCOMPARE(m_fx->value(QStringLiteral("SELECT ItemNo || '|' FROM ARINVDETAIL")),
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT ItemNo FROM ARINVDETAIL")) + u'|',
              QStringLiteral("Z 9 |"));
 }
 

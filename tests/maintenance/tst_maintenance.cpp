@@ -103,6 +103,7 @@ class tst_Maintenance : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { addBackends(); }
     void init();
     void cleanup();
 
@@ -140,7 +141,8 @@ private:
 
 void tst_Maintenance::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
+    SKIP_WITHOUT_BACKEND();
+    m_fx = std::make_unique<ProgramFixture>(currentBackend());
     m_main = new MDIIV;
     Drive::showActive(m_main);
 }
@@ -209,6 +211,7 @@ void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes_data()
 
 void tst_Maintenance::deleteAllOfManyRowsKeepsTheIndexes()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     // Enough paid rows that the indexes are built again rather than
     // updated row by row.
     QFETCH(QString, failAt);
@@ -356,6 +359,7 @@ void tst_Maintenance::deleteOneFailureChangesNothing()
 
 void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     addBooks();
     {
         Database db = Database::open();
@@ -388,6 +392,7 @@ void tst_Maintenance::compactKeepsEveryRowAndShrinksTheFile()
 
 void tst_Maintenance::compactRemovesLeftoverTemporaryFileFirst()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     addBooks();
     QFile leftover(MaintenanceStore(m_fx->session()).compactTempPath());
     QVERIFY(leftover.open(QIODevice::WriteOnly));
@@ -411,6 +416,7 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched_data()
 
 void tst_Maintenance::compactFailureLeavesTheFileUntouched()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     QFETCH(QString, failAt);
     addBooks();
     const QByteArray digest = fileDigest(m_fx->databasePath());
@@ -449,6 +455,7 @@ void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile_data()
 
 void tst_Maintenance::compactShowsProgressAndCancelLeavesTheFile()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     QFETCH(int, cancelAt);
     addBooks();
     {
@@ -510,6 +517,7 @@ void tst_Maintenance::compactRefusesACopyThatFailsItsCheck_data()
 
 void tst_Maintenance::compactRefusesACopyThatFailsItsCheck()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     QFETCH(QString, damage);
     addBooks();
     const QByteArray digest = fileDigest(m_fx->databasePath());
@@ -539,6 +547,7 @@ void tst_Maintenance::compactRefusesACopyThatFailsItsCheck()
 
 void tst_Maintenance::writeAfterAnotherCopyCompactedIsCalledBusy()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     // A handle opened before another copy compacted the file points at the
     // old file: its write is refused as busy (try again), not as read-only.
     addBooks();
@@ -556,6 +565,7 @@ void tst_Maintenance::writeAfterAnotherCopyCompactedIsCalledBusy()
 
 void tst_Maintenance::leftoverCompactCopyGoesWhenNobodyWorksOnIt()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     addBooks();
     const QString copy = MaintenanceStore::compactTempPath();
     for (const QString &f : {copy, copy + QStringLiteral("-journal")}) {
@@ -596,6 +606,7 @@ void tst_Maintenance::checkDatabaseSaysWhatItFound_data()
 
 void tst_Maintenance::checkDatabaseSaysWhatItFound()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     QFETCH(QString, state);
     QFETCH(QString, told);
     QFETCH(QString, found);
@@ -626,6 +637,7 @@ void tst_Maintenance::checkDatabaseSaysWhatItFound()
 
 void tst_Maintenance::deleteAllWaitsNoLongerThanPromised()
 {
+    FILE_BACKEND_ONLY("about the database file itself");
     // Enough paid rows that deleting them overflows the engine's page
     // cache, which asks for the file's lock once per overflow.
     addBooks();

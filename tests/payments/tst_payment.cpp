@@ -49,6 +49,7 @@ class tst_Payment : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { addBackends(); }
     void init();
     void cleanup();
 
@@ -93,7 +94,8 @@ private:
 
 void tst_Payment::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
+    SKIP_WITHOUT_BACKEND();
+    m_fx = std::make_unique<ProgramFixture>(currentBackend());
     addCustomer(QStringLiteral("ACE-1"), QStringLiteral("Acme Supply"));
     addCustomer(QStringLiteral("BAR-2"), QStringLiteral("Barker Co"));
     addInvoice(1001, QStringLiteral("ACE-1"), Money::fromUnits(100));

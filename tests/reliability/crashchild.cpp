@@ -15,6 +15,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/paymentstore.h"
+#include "data/pg/pgconnection.h"
 #include "data/programdir.h"
 #include "data/session.h"
 
@@ -177,7 +178,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: crashchild DIR SEED chaos|customers N|payments N\n");
         return 2;
     }
-    ProgramDir::setPath(QString::fromLocal8Bit(argv[1]));
+    // A program directory, or the URL of books on a database server.
+    const QString where = QString::fromLocal8Bit(argv[1]);
+    if (Pg::isUrl(where))
+        ProgramDir::setDatabaseFile(where);
+    else
+        ProgramDir::setPath(where);
     rng.seed(quint32(std::strtoul(argv[2], nullptr, 10)));
     const QByteArray mode = argv[3];
     const int count = argc > 4 ? std::atoi(argv[4]) : 0;

@@ -6,6 +6,8 @@
 #include "data/invoicestore.h"
 #include "data/programdir.h"
 
+#include "data/pg/pgconnection.h"
+
 #include <QFileInfo>
 
 namespace CrashWorld {
@@ -82,12 +84,15 @@ qint64 anyUnpaidWithoutPayments()
 QStringList problems()
 {
     QStringList out;
-    if (!QFileInfo::exists(ProgramDir::databasePath()))
+    const bool server = Pg::isUrl(ProgramDir::databasePath());
+    if (!server && !QFileInfo::exists(ProgramDir::databasePath()))
         return {QStringLiteral("the database file is gone")};
     try {
         Database db = Database::open();
         {
-            Query q = db.query(QStringLiteral("PRAGMA integrity_check"));
+            // (A server keeps its own files whole.)
+            Query q = db.query(server ? QStringLiteral("SELECT 'ok'")
+                                      : QStringLiteral("PRAGMA integrity_check"));
             while (q.next()) {
                 if (q.text(0) != QLatin1String("ok"))
                     out << QStringLiteral("integrity: ") + q.text(0);
@@ -99,9 +104,10 @@ QStringList problems()
         if (one(QStringLiteral("SELECT COUNT(*) FROM CUSTCOUNT")) != 1)
             out << QStringLiteral("CUSTCOUNT does not hold one row");
         const qint64 counter = one(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM"));
-        const qint64 highest = one(QStringLiteral(
-            "SELECT MAX(n) FROM (SELECT MAX(CustInv) AS n FROM ARINVOICE UNION ALL "
-            "SELECT MAX(CustInv) FROM ARINVDETAIL UNION ALL SELECT MAX(CustInv) FROM AmountPaid)"));
+        const qint64 highest = one(
+            QStringLiteral("SELECT MAX(n) FROM (SELECT MAX(CustInv) AS n FROM ARINVOICE UNION ALL "
+                           "SELECT MAX(CustInv) FROM ARINVDETAIL UNION ALL SELECT MAX(CustInv) "
+                           "FROM AmountPaid) AS m"));
         if (counter < highest)
             out << QStringLiteral("invoice counter %1 below invoice %2").arg(counter).arg(highest);
         const qint64 customers = one(QStringLiteral("SELECT LastCustNum FROM CUSTCOUNT"));

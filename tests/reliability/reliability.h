@@ -36,7 +36,8 @@ inline void addInvoice(qint64 custInv, const QString &custId, Money total, bool 
     Database db = Database::open();
     Transaction tx(db);
     inv.add(db);
-    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=MAX(LastInvNum, ?)"), {custInv});
+    db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=? WHERE LastInvNum<?"),
+               {custInv, custInv});
     tx.commit();
 }
 

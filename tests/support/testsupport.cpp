@@ -1,5 +1,6 @@
 #include "support/testsupport.h"
 
+#include "data/pg/pgbooks.h"
 #include "data/programdir.h"
 #include "forms_common/linetable.h"
 
@@ -57,13 +58,32 @@ void ScriptedMessages::clear()
     m_prompts.clear();
 }
 
-ProgramFixture::ProgramFixture()
+void addBackends()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("file") << false;
+    QTest::newRow("server") << true;
+}
+
+Backend currentBackend()
+{
+    const auto *onServer =
+        static_cast<const bool *>(QTest::qGlobalData("onServer", QMetaType::Bool));
+    return onServer && *onServer ? Backend::Server : Backend::File;
+}
+
+ProgramFixture::ProgramFixture(Backend backend)
 {
     if (!m_dir.isValid())
         qFatal("cannot make a temporary program directory");
     ProgramDir::setPath(m_dir.path());
     ProgramDir::setUserDataPath(m_dir.path() + QStringLiteral("/userdata"));
     ProgramDir::setDatabaseFile(QString());
+    if (backend == Backend::Server) {
+        m_server = std::make_unique<PgTestDatabase>();
+        Pg::createBooks(m_server->url());
+        ProgramDir::setDatabaseFile(m_server->url());
+    }
     MessageService::install(&m_messages);
     m_session = std::make_unique<Session>();
 }
@@ -71,6 +91,8 @@ ProgramFixture::ProgramFixture()
 ProgramFixture::~ProgramFixture()
 {
     m_session.reset();
+    ProgramDir::setDatabaseFile(QString());
+    m_server.reset();
     MessageService::install(nullptr);
     ProgramDir::setPath(QString());
     ProgramDir::setUserDataPath(QString());

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/session.h"
 #include "forms_common/messageservice.h"
+#include "support/pgtest.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,16 +53,35 @@ private:
     std::deque<QString> m_inputs;
 };
 
-// A fresh, empty program directory with scripted messages for one test.
+class PgTestDatabase;
+
+// Where a test keeps the books: the one-file database, or a fresh database
+// on the test server (see support/pgtest.h).
+enum class Backend { File, Server };
+
+// For initTestCase_data(): runs every test function of the class once per
+// back end ("file", "server"). The server rows are skipped by init() when
+// there is no test server.
+void addBackends();
+// The back end of the running test function's row (only in a class that
+// called addBackends()).
+Backend currentBackend();
+
+// A fresh, empty program directory with scripted messages for one test;
+// with Backend::Server the books are made in a new database on the test
+// server and the session works on that.
 class ProgramFixture
 {
 public:
-    ProgramFixture();
+    explicit ProgramFixture(Backend backend = Backend::File);
     ~ProgramFixture();
     ProgramFixture(const ProgramFixture &) = delete;
     ProgramFixture &operator=(const ProgramFixture &) = delete;
 
     QString dir() const { return m_dir.path(); }
+    Backend backend() const { return m_server ? Backend::Server : Backend::File; }
+    // The test server's database (Backend::Server only).
+    PgTestDatabase *server() const { return m_server.get(); }
     QString databasePath() const;
     ScriptedMessages &messages() { return m_messages; }
     // The session windows and stores under test work through, on this
@@ -78,9 +98,26 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<PgTestDatabase> m_server;
     ScriptedMessages m_messages;
     std::unique_ptr<Session> m_session;
 };
+
+// In a test function of a class run on both back ends that is about the
+// file itself (its locks, its pages, its replacement): skips the server row.
+#define FILE_BACKEND_ONLY(why)                                                                     \
+    do {                                                                                           \
+        if (currentBackend() == Backend::Server)                                                   \
+            QSKIP(why);                                                                            \
+    } while (false)
+
+// In init() of a class run on both back ends: skips a server row without a
+// test server.
+#define SKIP_WITHOUT_BACKEND()                                                                     \
+    do {                                                                                           \
+        if (currentBackend() == Backend::Server && !PgTestDatabase::available())                   \
+            QSKIP(qPrintable(PgTestDatabase::skipReason()));                                       \
+    } while (false)
 
 namespace Fixtures {
 

@@ -41,6 +41,7 @@ class tst_ReportEngine : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data() { addBackends(); }
     void init();
     void cleanup();
 
@@ -76,7 +77,8 @@ private:
 
 void tst_ReportEngine::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
+    SKIP_WITHOUT_BACKEND();
+    m_fx = std::make_unique<ProgramFixture>(currentBackend());
     Database db = m_fx->db();
     QVERIFY_DB(ReportFixture::insert(db));
 }

@@ -209,6 +209,28 @@ void BM_AddLine(benchmark::State &state)
 }
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The same without the repaint of the window: what adding a line costs
+// beside its SQL (the window is not on screen, so nothing is painted).
+void BM_AddLineUnpainted(benchmark::State &state)
+{
+    file();
+    auto w = openWindow();
+    w->hide();
+    QApplication::processEvents();
+    int n = 0;
+    for (auto _ : state) {
+        addLine(*w, (n * 37) % w->ui.combInvPartNo->count());
+        if (++n % 50 == 0) {
+            state.PauseTiming();
+            if (w->ui.lstInvItems->count() != 50)
+                state.SkipWithError("a line was not added");
+            w->Toolbar1->actions().at(2)->trigger(); // Clear
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_AddLineUnpainted)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The SQL of adding one line alone: the part read when it is chosen and
 // again for its tax when the line goes in.
 void BM_AddLine_SQL(benchmark::State &state)

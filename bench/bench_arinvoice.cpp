@@ -191,10 +191,16 @@ void BM_TypeAheadKeystroke_SQL(benchmark::State &state)
 }
 BENCHMARK(BM_TypeAheadKeystroke_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void BM_AddLine(benchmark::State &state)
+// Adds lines, 50 to an invoice, then clears it. painted: the window is on
+// screen and repaints after each line, as for a user.
+void addLines(benchmark::State &state, bool painted)
 {
     file();
     auto w = openWindow();
+    if (!painted) {
+        w->hide();
+        QApplication::processEvents();
+    }
     int n = 0;
     for (auto _ : state) {
         addLine(*w, (n * 37) % w->ui.combInvPartNo->count());
@@ -207,27 +213,17 @@ void BM_AddLine(benchmark::State &state)
         }
     }
 }
+
+void BM_AddLine(benchmark::State &state)
+{
+    addLines(state, true);
+}
 BENCHMARK(BM_AddLine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The same without the repaint of the window: what adding a line costs
-// beside its SQL (the window is not on screen, so nothing is painted).
+// The same without the repaint: what adding a line costs beside its SQL.
 void BM_AddLineUnpainted(benchmark::State &state)
 {
-    file();
-    auto w = openWindow();
-    w->hide();
-    QApplication::processEvents();
-    int n = 0;
-    for (auto _ : state) {
-        addLine(*w, (n * 37) % w->ui.combInvPartNo->count());
-        if (++n % 50 == 0) {
-            state.PauseTiming();
-            if (w->ui.lstInvItems->count() != 50)
-                state.SkipWithError("a line was not added");
-            w->Toolbar1->actions().at(2)->trigger(); // Clear
-            state.ResumeTiming();
-        }
-    }
+    addLines(state, false);
 }
 BENCHMARK(BM_AddLineUnpainted)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -112,6 +112,16 @@ std::vector<Value> rowOf(const Query &q)
     return row;
 }
 
+// Every row of a report statement, with its columns.
+RowSet readAll(Query &q)
+{
+    RowSet out;
+    out.columns = columnsOf(q);
+    while (q.next())
+        out.rows.push_back(rowOf(q));
+    return out;
+}
+
 Value toValue(const SqlValue &v)
 {
     return std::visit(
@@ -574,11 +584,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
                             (marks.isEmpty() ? QStringLiteral("NULL") : marks) + u')' +
                             orderClause(parts, true, db.server() != nullptr);
         Query q = reportQuery(db, sql, keys, named);
-        RowSet out;
-        out.columns = columnsOf(q);
-        while (q.next())
-            out.rows.push_back(rowOf(q));
-        return out;
+        return readAll(q);
     } catch (const DbError &e) {
         rules.rethrow(e);
     }
@@ -602,11 +608,7 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
         for (const SqlValue &v : filterParams)
             positional.push_back(toValue(v));
         Query q = reportQuery(db, sql, positional, named);
-        RowSet out;
-        out.columns = columnsOf(q);
-        while (q.next())
-            out.rows.push_back(rowOf(q));
-        return out;
+        return readAll(q);
     } catch (const DbError &e) {
         rules.rethrow(e);
     }
@@ -619,11 +621,7 @@ RowSet fetchAll(Database &db, const QString &select, const QString &from,
     try {
         Query q = reportQuery(
             db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from, {}, named);
-        RowSet out;
-        out.columns = columnsOf(q);
-        while (q.next())
-            out.rows.push_back(rowOf(q));
-        return out;
+        return readAll(q);
     } catch (const DbError &e) {
         rules.rethrow(e);
     }

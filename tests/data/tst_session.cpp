@@ -290,7 +290,8 @@ void tst_Session::activeListsAreReadOnceAndFollowTheFile()
     QCOMPARE(s.lists().customers().size(), size_t(3));
     QCOMPARE(reads, 1);
     Fixtures::addCustomer(QStringLiteral("CAT-1"), QStringLiteral("Catalyst"));
-    QCOMPARE(s.lists().customers().size(), size_t(4));
+    // A server's notice of it arrives through the event loop.
+    QTRY_COMPARE(s.lists().customers().size(), size_t(4));
     QCOMPARE(reads, 2);
     Database::setStatementHook(nullptr);
 }

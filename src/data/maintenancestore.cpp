@@ -578,9 +578,6 @@ void MaintenanceStore::removeLeftovers(const QString &folder)
 
 BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer &writer)
 {
-    if (Pg::isUrl(m_session.path()))
-        return Pg::backupTo(m_session.path(), destination);
-    const Writer write = writer ? writer : Writer(writeAll);
     const QFileInfo dest(destination);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')) ||
         dest.fileName().isEmpty() || dest.isDir())
@@ -589,6 +586,9 @@ BackupResult MaintenanceStore::backupTo(const QString &destination, const Writer
     const QFileInfo dirInfo(dir);
     if (!dirInfo.exists() || !dirInfo.isDir())
         return {BackupOutcome::PathNotFound, QString()};
+    if (Pg::isUrl(m_session.path()))
+        return Pg::backupTo(m_session.path(), destination);
+    const Writer write = writer ? writer : Writer(writeAll);
 
     const QString source = m_session.path();
     if (isDatabaseOrCompanion(destination, source))

@@ -368,9 +368,8 @@ Database openForReport(const QString &path, const QString &password)
 
 Source::Source(Session *session, const QString &path, const QString &password)
 {
+    // A missing file is served by no session: openForReport says it is missing.
     if (session && session->serves(path, password)) {
-        if (!QFileInfo::exists(path))
-            openForReport(path, password); // says the file is missing
         m_session = session;
         m_session->db();
         return;

@@ -24,14 +24,9 @@ void compact(const QString &url)
 MaintenanceStore::BackupResult backupTo(const QString &url, const QString &destination)
 {
     using BackupOutcome = MaintenanceStore::BackupOutcome;
+    // The destination's name and folder were checked by the caller.
     const QFileInfo dest(destination);
-    if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')) ||
-        dest.fileName().isEmpty() || dest.isDir())
-        return {BackupOutcome::BadPath, QString()};
     const QString dir = dest.absolutePath();
-    const QFileInfo dirInfo(dir);
-    if (!dirInfo.exists() || !dirInfo.isDir())
-        return {BackupOutcome::PathNotFound, QString()};
     if (!QFileInfo(dir).isWritable())
         return {BackupOutcome::PermissionDenied, QString()};
 

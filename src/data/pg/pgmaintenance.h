@@ -13,7 +13,8 @@ void compact(const QString &url);
 
 // Writes the books into a new database file at destination (a file the
 // program opens on its own, without a server), under a temporary name in
-// the destination folder and renamed into place once checked.
+// the destination folder and renamed into place once checked. The caller
+// has made sure the destination names a file in a folder that exists.
 MaintenanceStore::BackupResult backupTo(const QString &url, const QString &destination);
 
 } // namespace Pg

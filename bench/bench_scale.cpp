@@ -75,9 +75,18 @@ QString reportFile(const char *name)
         .filePath(QStringLiteral("../bin/Reports/") + QString::fromUtf8(name));
 }
 
+// The reports' own session on the read copy, as the program holds one for
+// its file: every report reads through its one connection.
+Session &readSession()
+{
+    static Session session(readCopy(), DatabaseFile::password());
+    return session;
+}
+
 Report::Request request(const char *file, const std::string &formula)
 {
     Report::Request r;
+    r.session = &readSession();
     r.reportFile = reportFile(file);
     r.dataFile = readCopy();
     r.password = DatabaseFile::password();

@@ -569,7 +569,7 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
 }
 
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
-                 const KeepGoing &keepGoing, const NamedValues &named)
+                 const KeepGoing &keepGoing, const NamedValues &named, qint64 limit, qint64 offset)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -582,7 +582,14 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
                             QStringLiteral(" IN (") +
                             (marks.isEmpty() ? QStringLiteral("NULL") : marks) + u')' +
                             orderClause(parts, true, db.server() != nullptr);
-        Query q = reportQuery(db, sql, keys, named);
+        std::vector<Value> values = keys;
+        QString paged = sql;
+        if (limit > 0) {
+            paged += QStringLiteral(" LIMIT ? OFFSET ?");
+            values.push_back(limit);
+            values.push_back(offset);
+        }
+        Query q = reportQuery(db, paged, values, named);
         return readAll(q);
     } catch (const DbError &e) {
         rules.rethrow(e);
@@ -591,7 +598,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
 
 RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
                     const QString &filter, const Params &filterParams, const KeepGoing &keepGoing,
-                    const NamedValues &named)
+                    const NamedValues &named, bool columnsOnly)
 {
     ReadRules rules(db, keepGoing);
     try {
@@ -603,6 +610,8 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
             sql += QStringLiteral(" GROUP BY ") + summary.groupBy;
         if (!summary.orderBy.trimmed().isEmpty())
             sql += QStringLiteral(" ORDER BY ") + summary.orderBy;
+        if (columnsOnly)
+            sql += QStringLiteral(" LIMIT 0");
         std::vector<Value> positional;
         for (const SqlValue &v : filterParams)
             positional.push_back(toValue(v));

@@ -136,19 +136,27 @@ private:
 // The rows of the given records, in report order (the keys must be
 // consecutive in the order selectKeys gave them). An empty key list gives
 // the columns and no rows.
+// With a limit, only `limit` of those rows from the `offset`-th on (the
+// records' order with the detail order must then name each row once): a
+// record that brings thousands of rows is read a page's worth at a time.
 RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value> &keys,
-                 const KeepGoing &keepGoing = {}, const NamedValues &named = {});
+                 const KeepGoing &keepGoing = {}, const NamedValues &named = {}, qint64 limit = 0,
+                 qint64 offset = 0);
 
 // A summary over the records the selection chooses (the same condition as
 // selectKeys): SELECT select FROM from WHERE key IN (the selection)
-// GROUP BY groupBy ORDER BY orderBy.
+// GROUP BY groupBy ORDER BY orderBy. With columnsOnly the summary's columns
+// come back and no rows: a report learns them before it lays out page 1,
+// and reads the rows (a pass over the whole selection) only when it
+// reaches its end.
 struct SummaryParts
 {
     QString select, from, key, groupBy, orderBy;
 };
 RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &summary,
                     const QString &filter, const Params &filterParams,
-                    const KeepGoing &keepGoing = {}, const NamedValues &named = {});
+                    const KeepGoing &keepGoing = {}, const NamedValues &named = {},
+                    bool columnsOnly = false);
 
 // A small query run once per report, such as the company's own row.
 RowSet fetchAll(Database &db, const QString &select, const QString &from,

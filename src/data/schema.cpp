@@ -129,8 +129,8 @@ const std::vector<Index> &indexes()
     // The report indexes give a report its order after its usual selection
     // without a sort: the aging report and the statements (unpaid, by
     // customer and date), "Print All Invoices" (not printed, by number), the
-    // sales and tax reports (by date). The key closes each, as it does the
-    // report's order.
+    // sales and tax reports (by date), a customer's history (by customer and
+    // date). The key closes each, as it does the report's order.
     static const std::vector<Index> all = {
         {QStringLiteral("ARINVOICE_CustInv"), QStringLiteral("ARINVOICE"),
          QStringLiteral("CustInv"), true},
@@ -142,6 +142,8 @@ const std::vector<Index> &indexes()
          QStringLiteral("Printed, CustInv"), false, true},
         {QStringLiteral("ARINVOICE_InvDate"), QStringLiteral("ARINVOICE"),
          QStringLiteral("InvDate, CustInv"), false, true},
+        {QStringLiteral("ARINVOICE_CustDate"), QStringLiteral("ARINVOICE"),
+         QStringLiteral("CustID, InvDate, CustInv"), false, true},
         {QStringLiteral("ARINVDETAIL_CustInv"), QStringLiteral("ARINVDETAIL"),
          QStringLiteral("CustInv")},
         {QStringLiteral("ARINVDETAIL_Paid"), QStringLiteral("ARINVDETAIL"), QStringLiteral("Paid")},
@@ -219,6 +221,10 @@ QStringList upgradeStatements(int fromVersion)
             << QStringLiteral("ALTER TABLE COMPANY ADD COLUMN %1")
                    .arg(columnSql(text("Logo", LogoSize)));
         sql << starterTermDays();
+    }
+    if (fromVersion < 4) {
+        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS ARINVOICE_CustDate ON ARINVOICE (CustID, "
+                              "InvDate, CustInv)");
     }
     return sql;
 }

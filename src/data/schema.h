@@ -77,7 +77,8 @@ QStringList upgradeStatements(int fromVersion);
 // Marks a file as ours ("QVOR").
 constexpr int ApplicationId = 0x51564F52;
 // 2: report indexes. 3: ARINVDETAIL.Taxed, InvTerms.Days, COMPANY.Logo.
-constexpr int SchemaVersion = 3;
+// 4: the index of a customer's invoices by date (ARINVOICE_CustDate).
+constexpr int SchemaVersion = 4;
 
 // The company's logo: a PNG, base64, in COMPANY.Logo.
 constexpr int LogoSize = 1000000;

@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace Report {
 
@@ -304,18 +307,17 @@ int lineOf(const QByteArray &bytes, int offset)
     return int(bytes.left(offset).count('\n')) + 1;
 }
 
-} // namespace
-
-Definition loadDefinition(const QString &path)
+// The definitions read so far, by file, with the bytes they were read
+// from: a report run again (each preview, each invoice printed) does not
+// parse its file again unless the file changed.
+struct CachedDefinition
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.exists())
-        throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
-    if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
-                              .arg(shown, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    Definition definition;
+};
+
+Definition parseDefinition(const QByteArray &bytes, const QString &shown, const QString &path)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -333,6 +335,35 @@ Definition loadDefinition(const QString &path)
         throw ReportError(QStringLiteral("The report file %1 is not a valid report definition: %2.")
                               .arg(shown, p.what));
     }
+}
+} // namespace
+
+Definition loadDefinition(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.exists())
+        throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
+                              .arg(shown, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    static QMutex mutex;
+    static QHash<QString, CachedDefinition> cache;
+    const QString key = QFileInfo(path).absoluteFilePath();
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.cend() && it->bytes == bytes) {
+            Definition d = it->definition;
+            d.path = path;
+            return d;
+        }
+    }
+    Definition d = parseDefinition(bytes, shown, path);
+    QMutexLocker lock(&mutex);
+    cache.insert(key, {bytes, d});
+    return d;
 }
 
 } // namespace Report

@@ -18,6 +18,10 @@ namespace {
 
 // Records read at once after the first page's worth.
 constexpr size_t ChunkSize = 500;
+// Rows read at a time from records that bring several rows: a page's worth
+// first, growing fourfold up to the last.
+constexpr size_t FirstRowRead = 64;
+constexpr size_t MaxRowRead = 4096;
 // Pages between two saved points of the layout: going back lays out at
 // most this many pages again.
 constexpr int CheckpointEvery = 8;
@@ -85,6 +89,8 @@ struct ReportDocument::Piece
 struct ReportDocument::State
 {
     size_t chunkFirst = 0, chunkKeys = 0, chunkPos = 0;
+    size_t chunkRow = 0, chunkLimit = 0;
+    bool chunkPartial = false;
     std::vector<Row> chunk;
     std::vector<std::vector<Accumulator>> acc;
     int closed = 0;
@@ -200,15 +206,18 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const bool severalRows =
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
+        doc->m_rowRead = severalRows ? FirstRowRead : 0;
         if (request.wholeSelection)
             doc->takeAllKeys();
         else
             doc->takeKeys(doc->m_nextChunk);
+        doc->m_filter = formula.sqlWhere();
+        doc->m_filterParams = formula.params();
         if (d.summary.present) {
             const auto &sm = d.summary;
             doc->m_summary = ReportData::fetchSummary(
-                db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, formula.sqlWhere(),
-                formula.params(), request.keepGoing, doc->m_named);
+                db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, doc->m_filter,
+                doc->m_filterParams, request.keepGoing, doc->m_named, true);
         }
         if (!d.globalsSelect.isEmpty()) {
             ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom,
@@ -219,12 +228,10 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         }
         // The first rows now: they give the columns.
         const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
-        doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : ChunkSize);
-        const std::vector<Value> keys(doc->m_keys.begin(), doc->m_keys.begin() + qsizetype(first));
-        ReportData::RowSet set =
-            ReportData::fetchRows(db, q, keys, request.keepGoing, doc->m_named);
-        doc->m_chunkFirst = 0;
-        doc->m_chunkKeys = first;
+        // Reads grow from there (see nextRow): a first page that needs a
+        // few more records than it shows does not wait for a long read.
+        doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : doc->m_pageKeys);
+        ReportData::RowSet set = doc->readChunk(0, first, 0, doc->m_rowRead);
         doc->takeColumns(set);
         doc->compile();
         doc->compileSummary();
@@ -266,14 +273,25 @@ bool ReportDocument::takeKeys(size_t limit)
     return true;
 }
 
-void ReportDocument::loadChunk(size_t first, size_t count)
+ReportData::RowSet ReportDocument::readChunk(size_t first, size_t count, size_t rowOffset,
+                                             size_t rowLimit)
 {
     const std::vector<Value> keys(m_keys.begin() + qsizetype(first),
                                   m_keys.begin() + qsizetype(first + count));
-    appendRows(
-        ReportData::fetchRows(m_source->db(), m_def.query, keys, m_request.keepGoing, m_named));
+    ReportData::RowSet set =
+        ReportData::fetchRows(m_source->db(), m_def.query, keys, m_request.keepGoing, m_named,
+                              qint64(rowLimit), qint64(rowOffset));
     m_chunkFirst = first;
     m_chunkKeys = count;
+    m_chunkRow = rowOffset;
+    m_chunkLimit = rowLimit;
+    m_chunkPartial = rowLimit > 0 && set.rows.size() == rowLimit;
+    return set;
+}
+
+void ReportDocument::loadChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit)
+{
+    appendRows(readChunk(first, count, rowOffset, rowLimit));
 }
 
 // What the report's own rules stopped names the definition file, which is
@@ -476,7 +494,22 @@ void ReportDocument::compileSummary()
 
 void ReportDocument::placeSummary()
 {
-    if (!m_def.summary.present || m_summary.rows.empty())
+    if (!m_def.summary.present)
+        return;
+    if (!m_summaryRead) {
+        const auto &sm = m_def.summary;
+        try {
+            m_summary.rows =
+                ReportData::fetchSummary(m_source->db(), m_def.query,
+                                         {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy},
+                                         m_filter, m_filterParams, m_request.keepGoing, m_named)
+                    .rows;
+        } catch (const DbError &e) {
+            rethrowNamed(e, m_request.reportFile);
+        }
+        m_summaryRead = true;
+    }
+    if (m_summary.rows.empty())
         return;
     // The heading stays with the first row.
     const qreal need = m_def.summary.header.height + m_def.summary.details.height;
@@ -655,12 +688,24 @@ QString ReportDocument::formatValue(const Value &v, Format f) const
 const ReportDocument::Row *ReportDocument::nextRow()
 {
     while (m_chunkPos >= m_chunk.size()) {
+        if (m_chunkPartial) {
+            // The same records go on: their rows after those read.
+            const size_t row = m_chunkRow + m_chunk.size();
+            if (!m_replaying)
+                m_rowRead = std::min(MaxRowRead, m_rowRead * 4);
+            try {
+                loadChunk(m_chunkFirst, m_chunkKeys, row, m_rowRead);
+            } catch (const DbError &e) {
+                rethrowNamed(e, m_request.reportFile);
+            }
+            continue;
+        }
         const size_t from = m_chunkFirst + m_chunkKeys;
         try {
             // Laying a page out again never reads past where the layout stands.
             if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
                 return nullptr;
-            loadChunk(from, std::min(m_nextChunk, m_keys.size() - from));
+            loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
         } catch (const DbError &e) {
             rethrowNamed(e, m_request.reportFile);
         }
@@ -678,6 +723,9 @@ ReportDocument::State ReportDocument::save(bool withChunk)
     s.chunkFirst = m_chunkFirst;
     s.chunkKeys = m_chunkKeys;
     s.chunkPos = m_chunkPos;
+    s.chunkRow = m_chunkRow;
+    s.chunkLimit = m_chunkLimit;
+    s.chunkPartial = m_chunkPartial;
     if (withChunk)
         s.chunk = std::move(m_chunk);
     s.acc = m_acc;
@@ -704,8 +752,11 @@ void ReportDocument::restore(State &&s)
         m_chunk = std::move(s.chunk);
         m_chunkFirst = s.chunkFirst;
         m_chunkKeys = s.chunkKeys;
+        m_chunkRow = s.chunkRow;
+        m_chunkLimit = s.chunkLimit;
+        m_chunkPartial = s.chunkPartial;
     } else {
-        loadChunk(s.chunkFirst, s.chunkKeys);
+        loadChunk(s.chunkFirst, s.chunkKeys, s.chunkRow, s.chunkLimit);
     }
     m_chunkPos = s.chunkPos;
     m_acc = std::move(s.acc);
@@ -1132,14 +1183,9 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
                 // A text wider than its place prints smaller, down to
                 // MinFontSize, rather than lose its end (a name, an amount);
                 // only one too wide even then ends in "...".
-                for (int tries = 0; tries < 3 && p.font.size > MinFontSize; ++tries) {
-                    const qreal width = m_fitter->width(p.text, p.font);
-                    if (width <= p.rect.width())
-                        break;
-                    p.font.size =
-                        std::max(MinFontSize, p.font.size * (p.rect.width() - 0.5) / width);
-                }
-                p.elided = m_fitter->elided(p.text, p.font, p.rect.width());
+                TextFitter::Fit fit = m_fitter->fit(p.text, p.font, p.rect.width(), MinFontSize);
+                p.font.size = fit.size;
+                p.elided = std::move(fit.elided);
             }
             break;
         }

@@ -130,7 +130,8 @@ private:
     void layOutAgain(int index);
     bool takeKeys(size_t limit);
     void takeAllKeys();
-    void loadChunk(size_t first, size_t count);
+    ReportData::RowSet readChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit);
+    void loadChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit);
     const Row *nextRow();
     void step();
     void finish();
@@ -165,6 +166,12 @@ private:
     size_t m_pageKeys = 50;  // about a page's worth of records
     size_t m_nextChunk = 50; // records the next read takes
     size_t m_chunkFirst = 0, m_chunkKeys = 0;
+    // Records that bring several rows are read a page's worth of rows at a
+    // time (m_rowRead, growing; 0 for one row per record): the chunk holds
+    // rows m_chunkRow.. of its records, and more follow when it came full.
+    size_t m_rowRead = 0;
+    size_t m_chunkRow = 0, m_chunkLimit = 0;
+    bool m_chunkPartial = false;
     std::vector<Row> m_chunk;
     size_t m_chunkPos = 0;
     std::vector<ReportData::Column> m_columns;
@@ -220,9 +227,13 @@ private:
     QStringList m_mailAddresses; // the different ones seen, up to two
     Row m_firstRow;
     ReportData::NamedValues m_named;
-    // The summary's rows, read with the selection, and its columns while its
-    // bands are compiled.
+    // The summary's columns (read before page 1, to compile its bands) and
+    // its rows, read when the layout reaches the report's end. The
+    // selection's condition is kept for that read.
     ReportData::RowSet m_summary;
+    bool m_summaryRead = false;
+    QString m_filter;
+    Params m_filterParams;
     void compileSummary();
     void placeSummary();
 };

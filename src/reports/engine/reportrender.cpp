@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <array>
+
 namespace Report {
 
 namespace {
@@ -29,10 +31,9 @@ QFont qfont(const Font &f, QPaintDevice *device)
     return QFont(font, device);
 }
 
-QString fontKey(const Font &f)
+bool sameFont(const Font &a, const Font &b)
 {
-    return f.family + u'|' + QString::number(f.size) + u'|' + QChar(f.bold ? u'b' : u'-') +
-           QChar(f.italic ? u'i' : u'-');
+    return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
 }
 
 // Fine enough that rounding to device pixels does not change a width.
@@ -67,32 +68,81 @@ TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
     m_device.setDotsPerMeterY(dpm);
 }
 
-const QFontMetricsF &TextFitter::metrics(const Font &font)
+// One font's metrics and the advances of the characters met so far.
+struct TextFitter::Measure
 {
-    const QString key = fontKey(font);
-    auto it = m_metrics.find(key);
-    if (it == m_metrics.end())
-        it = m_metrics.insert(key, QFontMetricsF(qfont(font, &m_device), &m_device));
-    return *it;
+    Measure(const Font &f, QPaintDevice *device) : font(f), metrics(qfont(f, device), device)
+    {
+        advances.fill(-1);
+        // Kerning moves a pair of letters by a small part of an em, mostly
+        // closer; a quarter em over the whole text is room enough.
+        kerningRoom = metrics.horizontalAdvance(QLatin1Char('M')) / 4;
+    }
+
+    // True when the text surely fits in px: the advances of its letters, each
+    // measured once, add up to less. A letter outside the Latin ranges
+    // (which may combine or need shaping) leaves the answer to the shaper.
+    bool surelyFits(const QString &text, qreal px)
+    {
+        qreal sum = kerningRoom;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= advances.size())
+                return false;
+            qreal &advance = advances[u];
+            if (advance < 0)
+                advance = metrics.horizontalAdvance(c);
+            sum += advance;
+            if (sum > px)
+                return false;
+        }
+        return true;
+    }
+
+    Font font;
+    QFontMetricsF metrics;
+    std::array<qreal, 0x250> advances;
+    qreal kerningRoom = 0;
+};
+
+TextFitter::~TextFitter() = default;
+
+TextFitter::Measure &TextFitter::measure(const Font &font)
+{
+    for (const auto &m : m_fonts) {
+        if (sameFont(m->font, font))
+            return *m;
+    }
+    // Texts printed smaller bring sizes of their own; a long report does
+    // not keep them all.
+    if (m_fonts.size() >= 64)
+        m_fonts.clear();
+    m_fonts.push_back(std::make_unique<Measure>(font, &m_device));
+    return *m_fonts.back();
 }
 
-QString TextFitter::elided(const QString &text, const Font &font, qreal width)
+TextFitter::Fit TextFitter::fit(const QString &text, const Font &font, qreal width, qreal minSize)
 {
+    Fit out;
+    out.size = font.size;
     if (text.isEmpty())
-        return QString();
-    const QFontMetricsF &fm = metrics(font);
+        return out;
     const qreal px = width * MeasureDpi / 72.0;
-    // Most texts are far shorter than their place: no need to shape them.
-    if (qreal(text.size()) * fm.maxWidth() <= px || fm.horizontalAdvance(text) <= px)
-        return QString();
-    return fm.elidedText(text, Qt::ElideRight, px);
-}
-
-qreal TextFitter::width(const QString &text, const Font &font)
-{
-    if (text.isEmpty())
-        return 0;
-    return metrics(font).horizontalAdvance(text) * 72.0 / MeasureDpi;
+    Font f = font;
+    for (int tries = 0;; ++tries) {
+        Measure &m = measure(f);
+        if (m.surelyFits(text, px))
+            return out;
+        const qreal shaped = m.metrics.horizontalAdvance(text);
+        if (shaped <= px)
+            return out;
+        if (tries == 3 || f.size <= minSize) {
+            out.elided = m.metrics.elidedText(text, Qt::ElideRight, px);
+            return out;
+        }
+        f.size = std::max(minSize, f.size * (width - 0.5) / (shaped * 72.0 / MeasureDpi));
+        out.size = f.size;
+    }
 }
 
 qreal wrappedHeight(const QString &text, const Font &f, qreal width)
@@ -134,15 +184,14 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
         return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     };
     // A page uses a handful of fonts: each is built once.
-    std::vector<std::pair<QString, QFont>> fonts;
+    std::vector<std::pair<Font, QFont>> fonts;
     size_t current = size_t(-1);
     const auto fontFor = [&](const Font &f) {
-        const QString key = fontKey(f);
         for (size_t i = 0; i < fonts.size(); ++i) {
-            if (fonts[i].first == key)
+            if (sameFont(fonts[i].first, f))
                 return i;
         }
-        fonts.emplace_back(key, qfont(f, painter.device()));
+        fonts.emplace_back(f, qfont(f, painter.device()));
         return fonts.size() - 1;
     };
     painter.save();

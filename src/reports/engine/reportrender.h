@@ -8,6 +8,8 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -16,24 +18,35 @@ namespace Report {
 
 class ReportDocument;
 
-// Measures texts for the layout, once per distinct font: the text a
-// single-line item prints when it is longer than its place. Widths are
-// taken from the font's unhinted outlines at a fine resolution, so the
-// preview, the PDF and the printer trim a text alike.
+// Measures texts for the layout, once per distinct font: the size a
+// single-line item prints at and the text it prints when it is longer than
+// its place. Widths are taken from the font's unhinted outlines at a fine
+// resolution, so the preview, the PDF and the printer fit a text alike.
 class TextFitter
 {
 public:
     TextFitter();
-    // The text cut to end in "..." within `width` points; empty when it fits.
-    QString elided(const QString &text, const Font &font, qreal width);
-    // The width of the text on one line, in points.
-    qreal width(const QString &text, const Font &font);
+    ~TextFitter();
+    TextFitter(const TextFitter &) = delete;
+    TextFitter &operator=(const TextFitter &) = delete;
+
+    struct Fit
+    {
+        qreal size = 0; // the font size the text prints at
+        QString elided; // the text cut to end in "...", empty when it fits
+    };
+    // How `text` prints within `width` points: at the font's size when it
+    // fits, else smaller down to minSize; cut with "..." only when it is too
+    // wide even then. Most texts are far shorter than their place and are
+    // not shaped at all.
+    Fit fit(const QString &text, const Font &font, qreal width, qreal minSize);
 
 private:
-    const QFontMetricsF &metrics(const Font &font);
+    struct Measure;
+    Measure &measure(const Font &font);
 
     QImage m_device;
-    QHash<QString, QFontMetricsF> m_metrics;
+    std::vector<std::unique_ptr<Measure>> m_fonts;
 };
 
 // The height in points a text needs when wrapped into `width` points

@@ -487,7 +487,7 @@ Database Database::open()
     return open(ProgramDir::databasePath(), DatabaseFile::password());
 }
 
-Database Database::open(const QString &path, const QString &password)
+Database Database::open(const QString &path, const QString &password, const char *vfs)
 {
     if (Pg::isUrl(path)) {
         Database db(nullptr, path);
@@ -501,7 +501,7 @@ Database Database::open(const QString &path, const QString &password)
 
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs);
     Database db(raw, path);
     if (rc != SQLITE_OK) {
         const auto kind = kindOf(rc);

@@ -127,7 +127,9 @@ public:
     // is a postgresql:// URL connects to the books on that server instead
     // (the password is then the server's business).
     static Database open();
-    static Database open(const QString &path, const QString &password);
+    // `vfs` names the SQLite file-system layer to open the file on (null:
+    // SQLite's own).
+    static Database open(const QString &path, const QString &password, const char *vfs = nullptr);
 
     Database(Database &&other) noexcept;
     Database &operator=(Database &&other) noexcept;

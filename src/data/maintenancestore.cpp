@@ -1,12 +1,11 @@
 #include "data/maintenancestore.h"
 
 #include "data/database.h"
+#include "data/pageledger.h"
 #include "data/pg/pgconnection.h"
 #include "data/pg/pgmaintenance.h"
 #include "data/programdir.h"
 #include "data/session.h"
-
-#include <QElapsedTimer>
 
 #include <QDateTime>
 #include <QDir>
@@ -263,8 +262,18 @@ QList<QPair<QString, qint64>> tableCounts(Database &db)
     return counts;
 }
 
-void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &expected,
-               const std::function<bool()> &tick)
+// VACUUM INTO builds the copy's tables and indexes afresh from the
+// original's rows, so what can go wrong is the writing: a page lost, torn
+// or garbled on its way to the disk. The ledger noted every page as it was
+// written; the copy, flushed, is read back from the disk and each page
+// compared, and the copy must hold the same number of rows in every table
+// as the original. That proves the copy whole at the cost of reading it
+// once. Where the writes could not be followed page by page, quick_check
+// reads every page of every tree and checks each tree's structure and
+// records instead.
+void checkCopy(const QString &copyPath, const PageLedger &ledger,
+               const QList<QPair<QString, qint64>> &expected,
+               const std::function<bool(qint64 done, qint64 total)> &tick)
 {
     const auto damaged = [&] {
         return ioError(DbError::Kind::Corrupt,
@@ -274,19 +283,22 @@ void checkCopy(const QString &copyPath, const QList<QPair<QString, qint64>> &exp
     if (!QFileInfo(copyPath).isFile())
         throw damaged();
     Database copy = Database::open(copyPath, DatabaseFile::password());
-    // VACUUM INTO builds the copy's tables and indexes afresh from the
-    // original's rows, so what can go wrong is the writing: a page lost,
-    // torn or garbled on its way to the disk. quick_check reads every page of
-    // every table and index of the copy and checks each tree's structure and
-    // records; with the same number of rows in every table as the original
-    // that proves the copy whole. What it leaves out (that each index agrees
-    // with its table row by row) VACUUM itself made so, and checking it
-    // costs more than making the copy.
-    StatementWatch watch(copy, tick);
+    if (tableCounts(copy) != expected)
+        throw damaged();
+    const qint64 size = QFileInfo(copyPath).size();
+    switch (ledger.verify(tick)) {
+    case PageLedger::Verdict::Same:
+        return;
+    case PageLedger::Verdict::Different:
+        throw damaged();
+    case PageLedger::Verdict::Unknown:
+        break;
+    }
+    if (tick && !tick(0, size))
+        throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
+    StatementWatch watch(copy, [&] { return !tick || tick(size / 2, size); });
     Query check = copy.query(QStringLiteral("PRAGMA quick_check"));
     if (!check.next() || check.text(0) != QLatin1String("ok"))
-        throw damaged();
-    if (tableCounts(copy) != expected)
         throw damaged();
 }
 
@@ -338,9 +350,6 @@ void MaintenanceStore::compact(const WorkProgress &progress)
                        original.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0)) *
             pageSize;
         const qint64 total = inUse * 2;
-        QElapsedTimer clock;
-        clock.start();
-        qint64 copyMs = 1;
         const auto goOn = [&](qint64 done) {
             if (progress && !progress(std::min(done, total), total))
                 throw DbError(DbError::Kind::Cancelled, QStringLiteral("The work was stopped."));
@@ -356,27 +365,21 @@ void MaintenanceStore::compact(const WorkProgress &progress)
                                   .arg(QDir::toNativeSeparators(temp), osText(err)));
             }
             ::close(created);
+            const PageLedger ledger(temp);
             {
-                Database reader = Database::open(source, DatabaseFile::password());
+                Database reader =
+                    Database::open(source, DatabaseFile::password(), PageLedger::vfsName());
                 StatementWatch watch(reader, [&] {
                     return !progress || progress(std::min(QFileInfo(temp).size(), inUse), total);
                 });
                 reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
             }
-            copyMs = std::max<qint64>(1, clock.elapsed());
-            clock.restart();
-            checkCopy(temp, expected, [&] {
-                const qint64 part =
-                    std::min<qint64>(inUse * clock.elapsed() / copyMs, inUse * 19 / 20);
-                return !progress || progress(inUse + part, total);
-            });
-            // The last moment to stop: after the rename the file is the new one.
-            goOn(total);
+            // VACUUM INTO does not flush what it wrote; the check reads it
+            // back from the disk.
             const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
             int err = fd < 0 ? errno : 0;
             if (err == 0)
                 err = applyOwner(fd, owner);
-            // VACUUM INTO does not flush what it wrote.
             if (err == 0 && ::fsync(fd) != 0)
                 err = errno;
             if (fd >= 0)
@@ -386,6 +389,12 @@ void MaintenanceStore::compact(const WorkProgress &progress)
                                                                "written to the disk: %1.")
                                                     .arg(osText(err)));
             }
+            checkCopy(temp, ledger, expected, [&](qint64 done, qint64 of) {
+                const qint64 part = of > 0 ? inUse * done / of : 0;
+                return !progress || progress(inUse + std::min(part, inUse * 19 / 20), total);
+            });
+            // The last moment to stop: after the rename the file is the new one.
+            goOn(total);
             syncDirectory(dir);
             if (::rename(nativePath(temp).constData(), nativePath(source).constData()) != 0) {
                 const int err = errno;

@@ -410,7 +410,7 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched_data()
     QTest::addColumn<QString>("failAt"); // a statement that fails, or "leftover" for a temp
                                          // file that cannot be removed
     QTest::newRow("disk full while copying") << "VACUUM";
-    QTest::newRow("copy fails its check") << "PRAGMA quick_check";
+    QTest::newRow("copy fails its check") << "check";
     QTest::newRow("leftover cannot be removed") << "leftover";
 }
 
@@ -426,8 +426,13 @@ void tst_Maintenance::compactFailureLeavesTheFileUntouched()
         // A folder under the temporary file's name: unlink refuses it.
         QVERIFY(QDir(m_fx->dir()).mkpath(QStringLiteral("quorvo1.mdb/inside")));
     } else {
-        Database::setStatementHook([failAt](const QString &sql) {
-            if (sql.startsWith(failAt))
+        const QString copy = MaintenanceStore::compactTempPath();
+        Database::setStatementHook([failAt, copy](const QString &sql) {
+            // The check starts by counting the copy's rows, once it is made.
+            const bool checking = failAt == QLatin1String("check") &&
+                                  sql.startsWith(QLatin1String("SELECT COUNT(*)")) &&
+                                  QFileInfo(copy).size() > 0;
+            if (checking || sql.startsWith(failAt))
                 throw DbError(DbError::Kind::DiskFull, QStringLiteral("The disk is full."));
         });
     }
@@ -513,6 +518,9 @@ void tst_Maintenance::compactRefusesACopyThatFailsItsCheck_data()
     // The check answers with a finding, not an error: it must be read.
     QTest::newRow("the check finds a page nobody uses") << "page";
     QTest::newRow("the copy lacks a row") << "row";
+    // A sound file, every table with its rows, but not what was written.
+    QTest::newRow("a value differs from the one written") << "value";
+    QTest::newRow("one byte of a page differs") << "byte";
 }
 
 void tst_Maintenance::compactRefusesACopyThatFailsItsCheck()
@@ -523,14 +531,27 @@ void tst_Maintenance::compactRefusesACopyThatFailsItsCheck()
     const QByteArray digest = fileDigest(m_fx->databasePath());
     const QString copy = MaintenanceStore::compactTempPath();
     bool damaged = false;
-    // The copy is damaged once it is made, just before it is checked.
+    // The copy is damaged once it is made and flushed, just before it is
+    // checked (the check starts by counting its rows).
     Database::setStatementHook([&](const QString &sql) {
-        if (damaged || !sql.startsWith(QLatin1String("PRAGMA")) ||
-            !sql.contains(QLatin1String("_check")) || !QFileInfo::exists(copy))
+        if (damaged || !sql.startsWith(QLatin1String("SELECT COUNT(*)")) ||
+            QFileInfo(copy).size() == 0)
             return;
-        damaged = damage == QLatin1String("page")
-                      ? Damage::addUnusedPage(copy)
-                      : Damage::exec(copy, "DELETE FROM AmountPaid WHERE rowid = 1");
+        if (damage == QLatin1String("page")) {
+            damaged = Damage::addUnusedPage(copy);
+        } else if (damage == QLatin1String("row")) {
+            damaged = Damage::exec(copy, "DELETE FROM AmountPaid WHERE rowid = 1");
+        } else if (damage == QLatin1String("value")) {
+            damaged =
+                Damage::exec(copy, "UPDATE Customer SET CustName = 'Changed' WHERE rowid = 1");
+        } else {
+            // The last byte of the file: free space of some page, which no
+            // check of the file's structure reads.
+            QFile f(copy);
+            damaged = f.open(QIODevice::ReadWrite) && f.seek(f.size() - 1);
+            char c = 0;
+            damaged = damaged && f.getChar(&c) && f.seek(f.size() - 1) && f.putChar(char(c ^ 0x5a));
+        }
     });
     trigger("mnuCompt");
     Database::setStatementHook(nullptr);

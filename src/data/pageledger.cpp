@@ -1,0 +1,410 @@
+#include "data/pageledger.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t DigestSeed = 0x51564f52;
+
+std::atomic<PageLedger *> g_ledger{nullptr};
+
+size_t digestOf(const void *data, int size)
+{
+    return qHash(QByteArrayView(static_cast<const char *>(data), size), DigestSeed);
+}
+
+// A file opened through the layer: SQLite's own file right behind it.
+struct LedgerFile
+{
+    sqlite3_file base;
+    sqlite3_file *real;
+    PageLedger *ledger; // null: a file the ledger does not watch
+};
+
+sqlite3_vfs *lower()
+{
+    static sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    return vfs;
+}
+
+sqlite3_file *realOf(sqlite3_file *f)
+{
+    return reinterpret_cast<LedgerFile *>(f)->real;
+}
+
+int fileClose(sqlite3_file *f)
+{
+    sqlite3_file *real = realOf(f);
+    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+
+int fileRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+{
+    return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+}
+
+int fileWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
+{
+    const int rc = realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
+    if (rc == SQLITE_OK) {
+        if (PageLedger *ledger = reinterpret_cast<LedgerFile *>(f)->ledger)
+            ledger->noteWrite(offset, data, amount);
+    }
+    return rc;
+}
+
+int fileTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    const int rc = realOf(f)->pMethods->xTruncate(realOf(f), size);
+    if (rc == SQLITE_OK) {
+        if (PageLedger *ledger = reinterpret_cast<LedgerFile *>(f)->ledger)
+            ledger->noteTruncate(size);
+    }
+    return rc;
+}
+
+int fileSync(sqlite3_file *f, int flags)
+{
+    return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+
+int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+
+int fileLock(sqlite3_file *f, int level)
+{
+    return realOf(f)->pMethods->xLock(realOf(f), level);
+}
+
+int fileUnlock(sqlite3_file *f, int level)
+{
+    return realOf(f)->pMethods->xUnlock(realOf(f), level);
+}
+
+int fileCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+
+int fileControl(sqlite3_file *f, int op, void *arg)
+{
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+
+int fileSectorSize(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xSectorSize(realOf(f));
+}
+
+int fileDeviceCharacteristics(sqlite3_file *f)
+{
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+
+int fileShmMap(sqlite3_file *f, int page, int size, int extend, void volatile **out)
+{
+    return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+}
+
+int fileShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+
+void fileShmBarrier(sqlite3_file *f)
+{
+    realOf(f)->pMethods->xShmBarrier(realOf(f));
+}
+
+int fileShmUnmap(sqlite3_file *f, int deleteFlag)
+{
+    return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+}
+
+int fileFetch(sqlite3_file *f, sqlite3_int64 offset, int amount, void **out)
+{
+    return realOf(f)->pMethods->xFetch(realOf(f), offset, amount, out);
+}
+
+int fileUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
+{
+    return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
+}
+
+const sqlite3_io_methods *methodsFor(int version)
+{
+    // A memory map would let SQLite write around xWrite: the watched file
+    // is opened without one (version 2 has no xFetch).
+    static const sqlite3_io_methods v3 = {3,
+                                          fileClose,
+                                          fileRead,
+                                          fileWrite,
+                                          fileTruncate,
+                                          fileSync,
+                                          fileSize,
+                                          fileLock,
+                                          fileUnlock,
+                                          fileCheckReservedLock,
+                                          fileControl,
+                                          fileSectorSize,
+                                          fileDeviceCharacteristics,
+                                          fileShmMap,
+                                          fileShmLock,
+                                          fileShmBarrier,
+                                          fileShmUnmap,
+                                          fileFetch,
+                                          fileUnfetch};
+    static const sqlite3_io_methods v2 = {2,
+                                          fileClose,
+                                          fileRead,
+                                          fileWrite,
+                                          fileTruncate,
+                                          fileSync,
+                                          fileSize,
+                                          fileLock,
+                                          fileUnlock,
+                                          fileCheckReservedLock,
+                                          fileControl,
+                                          fileSectorSize,
+                                          fileDeviceCharacteristics,
+                                          fileShmMap,
+                                          fileShmLock,
+                                          fileShmBarrier,
+                                          fileShmUnmap,
+                                          nullptr,
+                                          nullptr};
+    static const sqlite3_io_methods v1 = {1,
+                                          fileClose,
+                                          fileRead,
+                                          fileWrite,
+                                          fileTruncate,
+                                          fileSync,
+                                          fileSize,
+                                          fileLock,
+                                          fileUnlock,
+                                          fileCheckReservedLock,
+                                          fileControl,
+                                          fileSectorSize,
+                                          fileDeviceCharacteristics,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr};
+    return version >= 3 ? &v3 : version == 2 ? &v2 : &v1;
+}
+
+int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+{
+    auto *f = reinterpret_cast<LedgerFile *>(file);
+    f->base.pMethods = nullptr;
+    f->real = reinterpret_cast<sqlite3_file *>(f + 1);
+    f->ledger = nullptr;
+    const int rc = lower()->xOpen(lower(), name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK)
+        return rc;
+    PageLedger *ledger = g_ledger.load();
+    const bool watched = ledger && name && (flags & SQLITE_OPEN_MAIN_DB) &&
+                         QFileInfo(QFile::decodeName(name)).canonicalFilePath() == ledger->path();
+    f->ledger = watched ? ledger : nullptr;
+    const int version = f->real->pMethods ? f->real->pMethods->iVersion : 1;
+    f->base.pMethods = methodsFor(watched ? std::min(version, 2) : version);
+    return SQLITE_OK;
+}
+
+int vfsDelete(sqlite3_vfs *, const char *name, int syncDir)
+{
+    return lower()->xDelete(lower(), name, syncDir);
+}
+
+int vfsAccess(sqlite3_vfs *, const char *name, int flags, int *out)
+{
+    return lower()->xAccess(lower(), name, flags, out);
+}
+
+int vfsFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
+{
+    return lower()->xFullPathname(lower(), name, size, out);
+}
+
+void *vfsDlOpen(sqlite3_vfs *, const char *name)
+{
+    return lower()->xDlOpen(lower(), name);
+}
+
+void vfsDlError(sqlite3_vfs *, int size, char *out)
+{
+    lower()->xDlError(lower(), size, out);
+}
+
+void (*vfsDlSym(sqlite3_vfs *, void *handle, const char *symbol))(void)
+{
+    return lower()->xDlSym(lower(), handle, symbol);
+}
+
+void vfsDlClose(sqlite3_vfs *, void *handle)
+{
+    lower()->xDlClose(lower(), handle);
+}
+
+int vfsRandomness(sqlite3_vfs *, int size, char *out)
+{
+    return lower()->xRandomness(lower(), size, out);
+}
+
+int vfsSleep(sqlite3_vfs *, int microseconds)
+{
+    return lower()->xSleep(lower(), microseconds);
+}
+
+int vfsCurrentTime(sqlite3_vfs *, double *out)
+{
+    return lower()->xCurrentTime(lower(), out);
+}
+
+int vfsGetLastError(sqlite3_vfs *, int size, char *out)
+{
+    return lower()->xGetLastError ? lower()->xGetLastError(lower(), size, out) : 0;
+}
+
+int vfsCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *out)
+{
+    return lower()->xCurrentTimeInt64(lower(), out);
+}
+
+sqlite3_vfs makeVfs()
+{
+    sqlite3_vfs v{};
+    v.iVersion = 2;
+    v.szOsFile = int(sizeof(LedgerFile)) + lower()->szOsFile;
+    v.mxPathname = lower()->mxPathname;
+    v.zName = "quorvo-ledger";
+    v.xOpen = vfsOpen;
+    v.xDelete = vfsDelete;
+    v.xAccess = vfsAccess;
+    v.xFullPathname = vfsFullPathname;
+    v.xDlOpen = vfsDlOpen;
+    v.xDlError = vfsDlError;
+    v.xDlSym = vfsDlSym;
+    v.xDlClose = vfsDlClose;
+    v.xRandomness = vfsRandomness;
+    v.xSleep = vfsSleep;
+    v.xCurrentTime = vfsCurrentTime;
+    v.xGetLastError = vfsGetLastError;
+    v.xCurrentTimeInt64 = vfsCurrentTimeInt64;
+    return v;
+}
+
+sqlite3_vfs *registered()
+{
+    static sqlite3_vfs vfs = makeVfs();
+    static const int rc = sqlite3_vfs_register(&vfs, 0);
+    Q_UNUSED(rc);
+    return &vfs;
+}
+
+} // namespace
+
+const char *PageLedger::vfsName()
+{
+    return registered()->zName;
+}
+
+PageLedger::PageLedger(const QString &path) : m_path(QFileInfo(path).canonicalFilePath())
+{
+    registered();
+    PageLedger *none = nullptr;
+    if (!g_ledger.compare_exchange_strong(none, this))
+        m_irregular = true; // another ledger watches: this one knows nothing
+}
+
+PageLedger::~PageLedger()
+{
+    PageLedger *self = this;
+    g_ledger.compare_exchange_strong(self, nullptr);
+}
+
+void PageLedger::noteWrite(qint64 offset, const void *data, int size)
+{
+    const size_t digest = digestOf(data, size);
+    std::lock_guard lock(m_mutex);
+    auto it = m_pages.lower_bound(offset);
+    if (it != m_pages.end() && it->first == offset && it->second.size == size) {
+        it->second.digest = digest; // the page written again
+        return;
+    }
+    // A write that overlaps another in part is not a page.
+    if (it != m_pages.end() && it->first < offset + size)
+        m_irregular = true;
+    if (it != m_pages.begin() && std::prev(it)->first + std::prev(it)->second.size > offset)
+        m_irregular = true;
+    m_pages[offset] = {size, digest};
+}
+
+void PageLedger::noteTruncate(qint64 size)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_pages.lower_bound(size);
+    if (it != m_pages.begin() && std::prev(it)->first + std::prev(it)->second.size > size)
+        m_irregular = true;
+    m_pages.erase(it, m_pages.end());
+}
+
+PageLedger::Verdict
+PageLedger::verify(const std::function<bool(qint64 done, qint64 total)> &tick) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_irregular || m_pages.empty())
+        return Verdict::Unknown;
+    // The pages must cover the file from its start without a gap.
+    qint64 end = 0;
+    for (const auto &[offset, page] : m_pages) {
+        if (offset != end)
+            return Verdict::Unknown;
+        end = offset + page.size;
+    }
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Verdict::Different;
+    // What was written and flushed is dropped from the cache, so the pages
+    // are read from the disk itself.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    Verdict verdict = Verdict::Same;
+    std::vector<char> buffer;
+    qint64 sinceTick = 0;
+    for (const auto &[offset, page] : m_pages) {
+        buffer.resize(size_t(page.size));
+        if (::pread(fd, buffer.data(), size_t(page.size), offset) != page.size ||
+            digestOf(buffer.data(), page.size) != page.digest) {
+            verdict = Verdict::Different;
+            break;
+        }
+        sinceTick += page.size;
+        if (tick && sinceTick >= (1 << 20)) {
+            sinceTick = 0;
+            if (!tick(offset + page.size, end)) {
+                verdict = Verdict::Unknown;
+                break;
+            }
+        }
+    }
+    char more = 0;
+    if (verdict == Verdict::Same && ::pread(fd, &more, 1, end) != 0)
+        verdict = Verdict::Different; // longer than written
+    ::close(fd);
+    return verdict;
+}

@@ -1109,10 +1109,28 @@ void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *
     m_y += band.height + growth;
 }
 
-qreal ReportDocument::growPad(const Item &item)
+qreal ReportDocument::lineHeight(const Item &item) const
 {
-    const qreal line = wrappedHeight(QStringLiteral("X"), item.font, item.rect.width());
-    return std::max<qreal>(0, (item.rect.height() - line) / 2);
+    auto it = m_lineHeights.constFind(&item);
+    if (it == m_lineHeights.cend())
+        it = m_lineHeights.insert(&item,
+                                  wrappedHeight(QStringLiteral("X"), item.font, item.rect.width()));
+    return *it;
+}
+
+qreal ReportDocument::growPad(const Item &item) const
+{
+    return std::max<qreal>(0, (item.rect.height() - lineHeight(item)) / 2);
+}
+
+qreal ReportDocument::textHeight(const Item &item, const QString &text) const
+{
+    // Most texts of a growing item fit on its one line.
+    if (!text.isEmpty() && !text.contains(u'\n') && !text.contains(QChar::LineSeparator) &&
+        !text.contains(QChar::ParagraphSeparator) &&
+        m_fitter->fitsOnOneLine(text, item.font, item.rect.width()))
+        return lineHeight(item);
+    return wrappedHeight(text, item.font, item.rect.width());
 }
 
 qreal ReportDocument::growthOf(const Band &band, const Row *row) const
@@ -1122,9 +1140,7 @@ qreal ReportDocument::growthOf(const Band &band, const Row *row) const
         if (!item.grow)
             continue;
         const QString text = itemText(item, *m_compiled.value(&item), row);
-        growth =
-            std::max(growth, growPad(item) + wrappedHeight(text, item.font, item.rect.width()) -
-                                 item.rect.height());
+        growth = std::max(growth, growPad(item) + textHeight(item, text) - item.rect.height());
     }
     return growth;
 }

@@ -142,7 +142,10 @@ private:
     void emitItems(const Band &band, const QString &tag, QPointF origin, const Row *row,
                    qreal growth = 0);
     qreal growthOf(const Band &band, const Row *row) const;
-    static qreal growPad(const Item &item);
+    qreal growPad(const Item &item) const;
+    qreal lineHeight(const Item &item) const;
+    qreal textHeight(const Item &item, const QString &text) const;
+    mutable QHash<const Item *, qreal> m_lineHeights; // one line of a growing item
     void settleDocument();
     QString csvValue(const ReportData::Value &v, Format f) const;
     QString itemText(const Item &item, const Compiled &c, const Row *row) const;

@@ -121,6 +121,13 @@ TextFitter::Measure &TextFitter::measure(const Font &font)
     return *m_fonts.back();
 }
 
+bool TextFitter::fitsOnOneLine(const QString &text, const Font &font, qreal width)
+{
+    const qreal px = width * MeasureDpi / 72.0;
+    Measure &m = measure(font);
+    return m.surelyFits(text, px) || m.metrics.horizontalAdvance(text) <= px;
+}
+
 TextFitter::Fit TextFitter::fit(const QString &text, const Font &font, qreal width, qreal minSize)
 {
     Fit out;

@@ -40,6 +40,9 @@ public:
     // wide even then. Most texts are far shorter than their place and are
     // not shaped at all.
     Fit fit(const QString &text, const Font &font, qreal width, qreal minSize);
+    // True when the text, with no line break in it, needs no second line
+    // within `width` points.
+    bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
 
 private:
     struct Measure;

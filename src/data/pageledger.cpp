@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,68 +145,49 @@ int fileUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
     return realOf(f)->pMethods->xUnfetch(realOf(f), offset, page);
 }
 
+sqlite3_io_methods methodsOfVersion(int version)
+{
+    sqlite3_io_methods m = {3,
+                            fileClose,
+                            fileRead,
+                            fileWrite,
+                            fileTruncate,
+                            fileSync,
+                            fileSize,
+                            fileLock,
+                            fileUnlock,
+                            fileCheckReservedLock,
+                            fileControl,
+                            fileSectorSize,
+                            fileDeviceCharacteristics,
+                            fileShmMap,
+                            fileShmLock,
+                            fileShmBarrier,
+                            fileShmUnmap,
+                            fileFetch,
+                            fileUnfetch};
+    m.iVersion = version;
+    if (version < 3) {
+        m.xFetch = nullptr;
+        m.xUnfetch = nullptr;
+    }
+    if (version < 2) {
+        m.xShmMap = nullptr;
+        m.xShmLock = nullptr;
+        m.xShmBarrier = nullptr;
+        m.xShmUnmap = nullptr;
+    }
+    return m;
+}
+
+// The methods of SQLite's own file, up to the given version. A memory map
+// would let SQLite write around xWrite: the watched file is given version
+// 2 at the most, which has no xFetch.
 const sqlite3_io_methods *methodsFor(int version)
 {
-    // A memory map would let SQLite write around xWrite: the watched file
-    // is opened without one (version 2 has no xFetch).
-    static const sqlite3_io_methods v3 = {3,
-                                          fileClose,
-                                          fileRead,
-                                          fileWrite,
-                                          fileTruncate,
-                                          fileSync,
-                                          fileSize,
-                                          fileLock,
-                                          fileUnlock,
-                                          fileCheckReservedLock,
-                                          fileControl,
-                                          fileSectorSize,
-                                          fileDeviceCharacteristics,
-                                          fileShmMap,
-                                          fileShmLock,
-                                          fileShmBarrier,
-                                          fileShmUnmap,
-                                          fileFetch,
-                                          fileUnfetch};
-    static const sqlite3_io_methods v2 = {2,
-                                          fileClose,
-                                          fileRead,
-                                          fileWrite,
-                                          fileTruncate,
-                                          fileSync,
-                                          fileSize,
-                                          fileLock,
-                                          fileUnlock,
-                                          fileCheckReservedLock,
-                                          fileControl,
-                                          fileSectorSize,
-                                          fileDeviceCharacteristics,
-                                          fileShmMap,
-                                          fileShmLock,
-                                          fileShmBarrier,
-                                          fileShmUnmap,
-                                          nullptr,
-                                          nullptr};
-    static const sqlite3_io_methods v1 = {1,
-                                          fileClose,
-                                          fileRead,
-                                          fileWrite,
-                                          fileTruncate,
-                                          fileSync,
-                                          fileSize,
-                                          fileLock,
-                                          fileUnlock,
-                                          fileCheckReservedLock,
-                                          fileControl,
-                                          fileSectorSize,
-                                          fileDeviceCharacteristics,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr};
-    return version >= 3 ? &v3 : version == 2 ? &v2 : &v1;
+    static const std::array<sqlite3_io_methods, 3> all = {methodsOfVersion(1), methodsOfVersion(2),
+                                                          methodsOfVersion(3)};
+    return &all[size_t(std::clamp(version, 1, 3) - 1)];
 }
 
 int vfsOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)

@@ -339,8 +339,13 @@ int main(int argc, char **argv)
     copyFile(readCopy(), ProgramDir::databasePath());
 
     registerReports();
-    benchmark::RegisterBenchmark("ar_pdf/whole", arPdf, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)->Unit(benchmark::kMillisecond);
+    // Wall time: the export paints on a second thread while it lays out.
+    benchmark::RegisterBenchmark("ar_pdf/whole", arPdf, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("compact/program", compactProgram)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("compact/vacuum_into", vacuumInto)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("delete_all/program", deleteAllProgram)

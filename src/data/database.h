@@ -216,6 +216,7 @@ private:
     std::shared_ptr<Pg::Connection> m_pg;
     bool m_listening = false;
     qint64 m_noticesSeen = 0;
+    sqlite3_stmt *m_dataVersionStatement = nullptr;
 };
 
 // One unit of work: commits only through commit(); leaving the scope

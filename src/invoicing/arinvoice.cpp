@@ -139,7 +139,10 @@ void ARInvoice::FillActiveCustomers()
     if (version == m_customerListVersion) {
         const QSignalBlocker blocker(ui.combCustID);
         ui.combCustID->setCurrentIndex(-1);
-        ui.combCustID->setEditText(QString());
+        // Leaving the choice usually empties the box already; laying out an
+        // empty text again is the costly part of a keystroke.
+        if (!ui.combCustID->currentText().isEmpty())
+            ui.combCustID->setEditText(QString());
         return;
     }
     m_customerListVersion.reset();

@@ -15,6 +15,12 @@
 #include <QTextOption>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace Report {
 
@@ -271,6 +277,68 @@ QImage renderPage(const Page &page, qreal dpi)
     return image;
 }
 
+namespace {
+
+// Laid-out pages on their way from the layout to the painter, a few at a
+// time: the layout goes on while a page is painted, and no more than
+// MaxWaiting pages are held.
+class PageQueue
+{
+public:
+    static constexpr size_t MaxWaiting = 3;
+
+    // False when the painter has stopped.
+    bool put(Page page)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_pages.size() < MaxWaiting || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_pages.push_back(std::move(page));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // The next page; none once every page is taken and no more come.
+    std::optional<Page> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_pages.empty() || m_closed || m_stopped; });
+        if (m_pages.empty() || m_stopped)
+            return std::nullopt;
+        Page page = std::move(m_pages.front());
+        m_pages.pop_front();
+        m_changed.notify_all();
+        return page;
+    }
+
+    // No more pages come.
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+    // The pages waiting are dropped.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_pages.clear();
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Page> m_pages;
+    bool m_closed = false;
+    bool m_stopped = false;
+};
+
+} // namespace
+
 bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &progress)
 {
     const QString shown = QDir::toNativeSeparators(path);
@@ -278,32 +346,61 @@ bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &pro
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.")
                               .arg(shown, file.errorString()));
-    bool stopped = false;
-    {
+    const QString title = doc.title();
+    const QSizeF pageSize = doc.pageSize();
+
+    // The pages are painted on a thread of their own while the next ones
+    // are laid out here (the layout reads the data, which stays on this
+    // thread). The writer and its painter live on the painting thread.
+    PageQueue queue;
+    std::atomic<bool> began{true};
+    std::thread painting([&] {
         QPdfWriter writer(&file);
         writer.setResolution(600);
-        writer.setTitle(doc.title());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Quorvo"));
-        writer.setPageLayout(QPageLayout(QPageSize(doc.pageSize(), QPageSize::Point),
-                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
         QPainter painter;
-        if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("The PDF file %1 could not be written.").arg(shown));
+        if (!painter.begin(&writer)) {
+            began = false;
+            queue.stop();
+            return;
+        }
         const qreal dpi = writer.resolution();
+        bool first = true;
+        while (std::optional<Page> page = queue.take()) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            paintPage(painter, *page, dpi, dpi);
+        }
+        painter.end();
+    });
+    bool stopped = false;
+    try {
         for (int i = 0;; ++i) {
             const Page *page = doc.page(i);
             if (!page)
                 break;
-            if (i > 0)
-                writer.newPage();
-            paintPage(painter, *page, dpi, dpi);
+            if (!queue.put(*page))
+                break;
             if (progress && !progress(i + 1)) {
                 stopped = true;
+                queue.stop();
                 break;
             }
         }
-        painter.end();
+    } catch (...) {
+        queue.stop();
+        painting.join();
+        file.cancelWriting();
+        throw;
     }
+    queue.close();
+    painting.join();
+    if (!began)
+        throw ReportError(QStringLiteral("The PDF file %1 could not be written.").arg(shown));
     if (stopped) {
         file.cancelWriting();
         return false;

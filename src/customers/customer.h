@@ -26,8 +26,6 @@ public:
     explicit Customer(Session &session, QWidget *parent = nullptr);
     ~Customer() override;
 
-    QToolBar *toolbar() const { return m_toolbar; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

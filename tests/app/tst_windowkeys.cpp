@@ -201,7 +201,7 @@ void tst_WindowKeys::helpWindowWithoutDesktopTools()
 void tst_WindowKeys::enterPressesTheFocusedButton()
 {
     QWidget *history = open("mnucusthist");
-    auto *clear = history->findChild<QPushButton *>(QStringLiteral("cmdClear"));
+    auto *clear = Drive::child<QPushButton>(history, "cmdClear");
     QVERIFY(clear);
     QSignalSpy clicked(clear, &QPushButton::clicked);
     Drive::focus(clear);

@@ -46,13 +46,10 @@ private Q_SLOTS:
 
 private:
     QWidget *open(const char *menuItem);
-    QLineEdit *box(QWidget *w, const char *name) const
-    {
-        return w->findChild<QLineEdit *>(QLatin1String(name));
-    }
+    QLineEdit *box(QWidget *w, const char *name) const { return Drive::child<QLineEdit>(w, name); }
     QPushButton *getReportButton(QWidget *w) const
     {
-        return w->findChild<QPushButton *>(QStringLiteral("Command1"));
+        return Drive::child<QPushButton>(w, "Command1");
     }
 
     // Declared before the main window: its show handler captures them.

@@ -52,7 +52,7 @@ const char *const endless = "Customer.CustID, (WITH RECURSIVE c(x) AS (SELECT 1 
 
 QAction *previewAction(ReportPreview &preview, const char *name)
 {
-    return preview.findChild<QToolBar *>(QStringLiteral("Toolbar1"))
+    return Drive::child<QToolBar>(&preview, "Toolbar1")
         ->findChild<QAction *>(QString::fromLatin1(name));
 }
 
@@ -321,8 +321,8 @@ void tst_ReportControl::previewPagesAndZoom()
     control.setAction(1);
     QCOMPARE(m_shown.size(), size_t(1));
     ReportPreview preview(m_shown.front());
-    auto *count = preview.findChild<QLabel *>(QStringLiteral("labPageCount"));
-    auto *box = preview.findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    auto *count = Drive::child<QLabel>(&preview, "labPageCount");
+    auto *box = Drive::child<QSpinBox>(&preview, "txtPage");
     QCOMPARE(preview.currentPage(), 0);
     QVERIFY(!previewAction(preview, "cmdPrev")->isEnabled());
     QVERIFY(previewAction(preview, "cmdNext")->isEnabled());
@@ -339,7 +339,7 @@ void tst_ReportControl::previewPagesAndZoom()
     previewAction(preview, "cmdFirst")->trigger();
     QCOMPARE(preview.currentPage(), 0);
 
-    auto *view = preview.findChild<QLabel *>(QStringLiteral("pageView"));
+    auto *view = Drive::child<QLabel>(&preview, "pageView");
     preview.setZoom(1.0);
     const int full = view->pixmap().width();
     preview.setZoom(0.5);

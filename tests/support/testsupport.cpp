@@ -162,6 +162,15 @@ void copyReports(const QString &programDir)
 
 namespace Drive {
 
+void missingChild(const QObject *parent, const QString &name, const char *type)
+{
+    const QString where = !parent ? QStringLiteral("no window")
+                          : parent->objectName().isEmpty()
+                              ? QString::fromLatin1(parent->metaObject()->className())
+                              : parent->objectName();
+    qFatal("%s has no %s named \"%s\"", qPrintable(where), type, qPrintable(name));
+}
+
 void showActive(QWidget *window)
 {
     window->show();

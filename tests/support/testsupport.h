@@ -5,6 +5,7 @@
 #include "forms_common/messageservice.h"
 #include "support/pgtest.h"
 
+#include <QAnyStringView>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,22 @@ void copyReports(const QString &programDir);
 } // namespace Fixtures
 
 namespace Drive {
+
+// Stops the test program, naming the control that was looked for.
+[[noreturn]] void missingChild(const QObject *parent, const QString &name, const char *type);
+
+// The control named name (its objectName, as in the window's .ui file) of
+// type T below parent. A test reaches a window's controls only this way;
+// when there is none (renamed, removed, another type) the test program
+// stops with the name rather than going on with a null pointer.
+template <class T> T *child(const QObject *parent, QAnyStringView name)
+{
+    const QString wanted = name.toString();
+    T *found = parent ? parent->findChild<T *>(wanted) : nullptr;
+    if (!found)
+        missingChild(parent, wanted, T::staticMetaObject.className());
+    return found;
+}
 
 // Shows a window and makes it active so focus moves as for a user.
 void showActive(QWidget *window);

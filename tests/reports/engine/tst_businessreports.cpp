@@ -322,8 +322,8 @@ void tst_BusinessReports::asOfWindowChecksItsBoxes()
         shown.push_back(std::move(d));
     });
     AgingAsOfWindow w(&control, nullptr, QDate(2024, 6, 30));
-    const auto box = [&](const char *name) { return w.findChild<QLineEdit *>(name); };
-    const auto button = [&](const char *name) { return w.findChild<QPushButton *>(name); };
+    const auto box = [&](const char *name) { return Drive::child<QLineEdit>(&w, name); };
+    const auto button = [&](const char *name) { return Drive::child<QPushButton>(&w, name); };
     QCOMPARE(box("txtAsOfDate")->text(), QStringLiteral("06/30/24"));
     if (qEnvironmentVariableIsSet("QUORVO_REPORT_PDF_DIR")) {
         w.show();
@@ -349,7 +349,7 @@ void tst_BusinessReports::asOfWindowChecksItsBoxes()
 
     m_fx->messages().clear();
     box("txtDays2")->setText(QStringLiteral("45"));
-    w.findChild<QRadioButton *>("optDueDate")->click();
+    Drive::child<QRadioButton>(&w, "optDueDate")->click();
     button("cmdAging")->click();
     button("cmdStatements")->click();
     QCOMPARE(m_fx->messages().texts(), QStringList());
@@ -1010,7 +1010,7 @@ void tst_BusinessReports::previewExportsCsvAndMails()
         preview->show();
         preview->grab().save(pdfDir(QString()) + QStringLiteral("/preview.png"));
     }
-    auto *mail = preview->findChild<QAction *>(QStringLiteral("cmdMail"));
+    auto *mail = Drive::child<QAction>(preview, "cmdMail");
     QVERIFY(mail);
     QCOMPARE(mail->text(), QStringLiteral("E-mail..."));
     mail->trigger();
@@ -1042,7 +1042,7 @@ void tst_BusinessReports::previewExportsCsvAndMails()
     QVERIFY(!agingPreview->findChild<QAction *>(QStringLiteral("cmdMail")));
     const QString path = m_fx->dir() + QStringLiteral("/aging");
     agingPreview->setCsvFileChooser([&] { return path; });
-    auto *csv = agingPreview->findChild<QAction *>(QStringLiteral("cmdCsv"));
+    auto *csv = Drive::child<QAction>(agingPreview, "cmdCsv");
     QVERIFY(csv);
     QCOMPARE(csv->text(), QStringLiteral("Export CSV..."));
     csv->trigger();

@@ -144,6 +144,14 @@ Window openWindow()
     return win;
 }
 
+// The window with the focus in the customer box.
+Window openForTyping()
+{
+    Window w = openWindow();
+    w.customers->lineEdit()->setFocus();
+    return w;
+}
+
 // Picks a part, types a quantity and leaves the price box, as a user does.
 void addLine(Window &w, int partRow)
 {
@@ -184,10 +192,8 @@ BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_TypeAheadKeystroke(benchmark::State &state)
 {
-    file();
-    Window w = openWindow();
+    Window w = openForTyping();
     QLineEdit *edit = w.customers->lineEdit();
-    edit->setFocus();
     int i = 0;
     for (auto _ : state) {
         edit->selectAll(); // the caret at the start: the key begins a new prefix
@@ -200,10 +206,8 @@ BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // customer list is read afresh.
 void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
 {
-    file();
-    Window w = openWindow();
+    Window w = openForTyping();
     QLineEdit *edit = w.customers->lineEdit();
-    edit->setFocus();
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,6 +1,5 @@
 // The invoice window's Print and Clear: which number prints, the messages
 // for a box that names no invoice, and the Printed mark.
-#include "../reports/reportfixture.h"
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "invoicing/arinvoice.h"
@@ -8,6 +7,7 @@
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
 #include "support/invoicefixture.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -53,20 +53,17 @@ private:
 void tst_InvoicePrint::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    Database db = m_fx->db();
-    QVERIFY_DB(ReportFixture::insert(db));
+    m_shown.clear();
+    m_window = ReportFixture::mainWindow(*m_fx, [this](std::shared_ptr<ReportDocument> doc,
+                                                       const QString &,
+                                                       int) { m_shown.push_back(std::move(doc)); });
     // An invoice number beyond 16 bits, and the counter past every invoice.
+    Database db = m_fx->db();
     QVERIFY_DB(Fixtures::Invoice(40000, u"ALY-1")
                    .date(QDate(2024, 6, 29))
                    .total(Money::fromUnits(10))
                    .add(db));
     QVERIFY_DB(db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=40000")));
-    Fixtures::copyReports(m_fx->dir());
-    m_shown.clear();
-    m_window = std::make_unique<MDIIV>();
-    m_window->report1()->setToday(ReportFixture::today());
-    m_window->report1()->setShowHandler([this](std::shared_ptr<ReportDocument> doc, const QString &,
-                                               int) { m_shown.push_back(std::move(doc)); });
     Drive::showActive(m_window.get());
     m_window->menuItem(QStringLiteral("mnuInv"))->trigger();
     m_win = qobject_cast<ARInvoice *>(m_window->child(QStringLiteral("ARInvoice")));

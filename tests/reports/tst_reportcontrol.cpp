@@ -5,10 +5,10 @@
 #include "data/reportdata.h"
 #include "data/session.h"
 #include "forms_common/longwork.h"
-#include "reportfixture.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcontrol.h"
 #include "reports/reportpreview.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>

@@ -6,6 +6,7 @@
 #include "support/pgtest.h"
 
 #include <QAnyStringView>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class LineTable;
+class MDIIV;
 class QAction;
 class QListWidget;
 class QToolBar;
@@ -102,6 +104,25 @@ private:
     std::unique_ptr<PgTestDatabase> m_server;
     ScriptedMessages m_messages;
     std::unique_ptr<Session> m_session;
+};
+
+// The program's main window, shown and active, on a fresh program directory
+// holding the report definitions and the customer ACM-1 (Acme Supply).
+// Going away, it closes every window still shown (previews, help, backup,
+// About) and puts back the desktop check of the help window.
+class MainWindowFixture : public ProgramFixture
+{
+public:
+    MainWindowFixture();
+    ~MainWindowFixture();
+
+    MDIIV *main() const;
+    // The visible top-level window whose object name or class is name,
+    // else the main window's child of that name; nullptr when neither.
+    QWidget *window(const QString &name) const;
+
+private:
+    QPointer<MDIIV> m_main;
 };
 
 // In a test function of a class run on both back ends that is about the

@@ -12,8 +12,8 @@
 #include "reports/engine/reportrender.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportfixture.h"
 #include "reports/reportpreview.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -114,7 +114,10 @@ private Q_SLOTS:
 
 private:
     std::shared_ptr<ReportDocument> run(const QString &file, const QString &formula,
-                                        const ReportControl::Options &options = {});
+                                        const ReportControl::Options &options = {})
+    {
+        return ReportFixture::run(m_fx->messages(), file, formula, options);
+    }
     void addInvoice(int number, const QString &cust, const QString &date, const QString &total,
                     const Fields &extra = {});
     // taxed: 1 or 0 as the invoice window writes it, -1 for a line written
@@ -135,27 +138,6 @@ void tst_BusinessReports::init()
 void tst_BusinessReports::cleanup()
 {
     m_fx.reset();
-}
-
-std::shared_ptr<ReportDocument> tst_BusinessReports::run(const QString &file,
-                                                         const QString &formula,
-                                                         const ReportControl::Options &options)
-{
-    ReportControl control;
-    std::shared_ptr<ReportDocument> shown;
-    control.setShowHandler(
-        [&](std::shared_ptr<ReportDocument> doc, const QString &, int) { shown = std::move(doc); });
-    control.setToday(ReportFixture::today());
-    control.setReportFileName(reportsDir() + file);
-    control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
-    control.setDataFiles(0, ProgramDir::databasePath());
-    control.setSelectionFormula(formula);
-    control.setWindowTitle(file);
-    control.setOptions(options);
-    control.setAction(1);
-    if (!shown)
-        qWarning("no report: %s", qPrintable(m_fx->messages().last()));
-    return shown;
 }
 
 void tst_BusinessReports::addInvoice(int number, const QString &cust, const QString &date,

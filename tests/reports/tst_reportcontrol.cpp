@@ -4,7 +4,7 @@
 #include "data/programdir.h"
 #include "data/reportdata.h"
 #include "data/session.h"
-#include "forms_common/longwork.h"
+#include "forms_common/workprogress.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcontrol.h"
 #include "reports/reportpreview.h"
@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QToolBar>
 
@@ -438,12 +439,15 @@ void tst_ReportControl::longReportCanBeCancelled()
 {
     const QString file = editedCustomerList(m_fx->dir(), QStringLiteral("select"), endless);
     int asked = 0;
-    LongWork::setCancelRequest([&asked] { return ++asked >= 3; });
+    WorkProgressDialog::setObserver([&asked](QProgressDialog &dialog) {
+        if (++asked >= 3)
+            dialog.cancel();
+    });
     ReportControl control;
     setUp(control, QString(), QString());
     control.setReportFileName(file);
     control.setAction(1);
-    LongWork::setCancelRequest(nullptr);
+    WorkProgressDialog::setObserver(nullptr);
 
     QCOMPARE(asked, 3);
     QVERIFY(m_shown.empty());

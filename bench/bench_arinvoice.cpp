@@ -12,14 +12,18 @@
 #include "data/session.h"
 #include "demodata/demodata.h"
 #include "forms_common/keyedlistmodel.h"
+#include "forms_common/linetable.h"
 #include "forms_common/messageservice.h"
 #include "invoicing/arinvoice.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -93,7 +97,29 @@ int rowOfKey(QComboBox *combo, const QString &key)
     return -1;
 }
 
-std::unique_ptr<ARInvoice> openWindow()
+template <class T> T *control(const QWidget &window, const char *name)
+{
+    T *c = window.findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("the invoice window has no control %s", name);
+    return c;
+}
+
+// The open window and the controls the benchmarks drive, found by their
+// names once, outside the timed loops.
+struct Window
+{
+    std::unique_ptr<ARInvoice> w;
+    QComboBox *customers = nullptr;
+    QListWidget *customerLines = nullptr;
+    QComboBox *parts = nullptr;
+    QLineEdit *qty = nullptr;
+    QLineEdit *price = nullptr;
+    LineTable *lines = nullptr;
+    QToolBar *toolbar = nullptr;
+};
+
+std::unique_ptr<ARInvoice> showWindow()
 {
     auto w = std::make_unique<ARInvoice>(*file().session);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -103,21 +129,58 @@ std::unique_ptr<ARInvoice> openWindow()
     return w;
 }
 
-// Picks a part, types a quantity and leaves the price box, as a user does.
-void addLine(ARInvoice &w, int partRow)
+Window openWindow()
 {
-    w.ui.combInvPartNo->setCurrentIndex(partRow);
-    w.ui.txtInvQty->setText(QStringLiteral("3"));
+    Window win;
+    win.w = showWindow();
+    const ARInvoice &w = *win.w;
+    win.customers = control<QComboBox>(w, "combCustID");
+    win.customerLines = control<QListWidget>(w, "lstCust");
+    win.parts = control<QComboBox>(w, "combInvPartNo");
+    win.qty = control<QLineEdit>(w, "txtInvQty");
+    win.price = control<QLineEdit>(w, "txtInvPrice");
+    win.lines = control<LineTable>(w, "lstInvItems");
+    win.toolbar = control<QToolBar>(w, "Toolbar1");
+    return win;
+}
+
+// The window with the focus in the customer box.
+Window openForTyping()
+{
+    Window w = openWindow();
+    w.customers->lineEdit()->setFocus();
+    return w;
+}
+
+// Picks a part, types a quantity and leaves the price box, as a user does.
+void addLine(Window &w, int partRow)
+{
+    w.parts->setCurrentIndex(partRow);
+    w.qty->setText(QStringLiteral("3"));
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(w.ui.txtInvPrice, &out);
+    QApplication::sendEvent(w.price, &out);
     QApplication::processEvents();
+}
+
+// Types the n-th of a few first letters into the customer box, whose text
+// is selected (the key begins a new prefix); the window is to choose a
+// customer and show its address.
+void typeLetter(benchmark::State &state, Window &w, int n)
+{
+    static const char letters[] = "mjsbwrh";
+    const QChar ch = QLatin1Char(letters[n % 7]);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
+                    QString(ch));
+    QApplication::sendEvent(w.customers->lineEdit(), &press);
+    if (w.w->currentCustID().isEmpty() || w.customerLines->count() != 3)
+        state.SkipWithError("the keystroke chose no customer");
 }
 
 void BM_OpenWindow(benchmark::State &state)
 {
     file();
     for (auto _ : state) {
-        auto w = openWindow();
+        auto w = showWindow();
         benchmark::DoNotOptimize(w.get());
         state.PauseTiming();
         w.reset();
@@ -129,20 +192,12 @@ BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_TypeAheadKeystroke(benchmark::State &state)
 {
-    file();
-    auto w = openWindow();
-    QLineEdit *edit = w->ui.combCustID->lineEdit();
-    edit->setFocus();
-    const char letters[] = "mjsbwrh";
+    Window w = openForTyping();
+    QLineEdit *edit = w.customers->lineEdit();
     int i = 0;
     for (auto _ : state) {
         edit->selectAll(); // the caret at the start: the key begins a new prefix
-        const QChar ch = QLatin1Char(letters[i++ % 7]);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
-                        QString(ch));
-        QApplication::sendEvent(edit, &press);
-        if (w->currentCustID().isEmpty() || w->ui.lstCust->count() != 3)
-            state.SkipWithError("the keystroke chose no customer");
+        typeLetter(state, w, i++);
     }
 }
 BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -151,11 +206,8 @@ BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // customer list is read afresh.
 void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
 {
-    file();
-    auto w = openWindow();
-    QLineEdit *edit = w->ui.combCustID->lineEdit();
-    edit->setFocus();
-    const char letters[] = "mjsbwrh";
+    Window w = openForTyping();
+    QLineEdit *edit = w.customers->lineEdit();
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,12 +217,7 @@ void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
         }
         edit->selectAll();
         state.ResumeTiming();
-        const QChar ch = QLatin1Char(letters[i++ % 7]);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier,
-                        QString(ch));
-        QApplication::sendEvent(edit, &press);
-        if (w->currentCustID().isEmpty() || w->ui.lstCust->count() != 3)
-            state.SkipWithError("the keystroke chose no customer");
+        typeLetter(state, w, i++);
     }
 }
 BENCHMARK(BM_TypeAheadKeystrokeAfterWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -196,19 +243,19 @@ BENCHMARK(BM_TypeAheadKeystroke_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0
 void addLines(benchmark::State &state, bool painted)
 {
     file();
-    auto w = openWindow();
+    Window w = openWindow();
     if (!painted) {
-        w->hide();
+        w.w->hide();
         QApplication::processEvents();
     }
     int n = 0;
     for (auto _ : state) {
-        addLine(*w, (n * 37) % w->ui.combInvPartNo->count());
+        addLine(w, (n * 37) % w.parts->count());
         if (++n % 50 == 0) {
             state.PauseTiming();
-            if (w->ui.lstInvItems->count() != 50)
+            if (w.lines->count() != 50)
                 state.SkipWithError("a line was not added");
-            w->Toolbar1->actions().at(2)->trigger(); // Clear
+            w.toolbar->actions().at(2)->trigger(); // Clear
             state.ResumeTiming();
         }
     }
@@ -257,18 +304,18 @@ BENCHMARK(BM_AddLine_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_Create50Lines(benchmark::State &state)
 {
     File &f = file();
-    auto w = openWindow();
-    QAction *create = w->Toolbar1->findChild<QAction *>(QStringLiteral("Create"));
+    Window w = openWindow();
+    QAction *create = w.toolbar->findChild<QAction *>(QStringLiteral("Create"));
     for (auto _ : state) {
         state.PauseTiming();
-        w->ui.combCustID->setCurrentIndex(rowOfKey(w->ui.combCustID, f.customerKey));
+        w.customers->setCurrentIndex(rowOfKey(w.customers, f.customerKey));
         for (int l = 0; l < 50; ++l)
-            addLine(*w, (l * 53) % w->ui.combInvPartNo->count());
+            addLine(w, (l * 53) % w.parts->count());
         const int before = f.messages.count;
         state.ResumeTiming();
         create->trigger();
         state.PauseTiming();
-        if (f.messages.count != before || w->ui.lstInvItems->count() != 0)
+        if (f.messages.count != before || w.lines->count() != 0)
             state.SkipWithError(
                 qPrintable(QStringLiteral("Create did not store the invoice: ") + f.messages.last));
         state.ResumeTiming();

@@ -128,7 +128,7 @@ struct Window
         invoices = payment->findChild<QListWidget *>(QStringLiteral("List2"));
         amount = payment->findChild<QLineEdit *>(QStringLiteral("Text1"));
         checkNo = payment->findChild<QLineEdit *>(QStringLiteral("txtCheckNo"));
-        for (QAction *a : payment->toolbar()->actions()) {
+        for (QAction *a : payment->findChild<QToolBar *>(QStringLiteral("Toolbar1"))->actions()) {
             if (a->objectName() == QLatin1String("Pay"))
                 pay = a;
         }

@@ -188,59 +188,54 @@ InvoiceStore::Draft draft(const Books &b, int lines, int seed)
     return d;
 }
 
-void BM_TypeAhead(benchmark::State &state)
+// Times step(store, books, n) for n = 0, 1, ... on the row's books, with a
+// Store of the row's session made before the timing starts.
+template <class Store, class Step> void timeOnStore(benchmark::State &state, Step step)
 {
     Books *b = books(state);
     if (!b)
         return;
-    CustomerStore customers(*b->session);
-    for (auto _ : state) {
+    Store store(*b->session);
+    int n = 0;
+    for (auto _ : state)
+        step(store, *b, n++);
+}
+
+void BM_TypeAhead(benchmark::State &state)
+{
+    timeOnStore<CustomerStore>(state, [](CustomerStore &customers, const Books &b, int) {
         // The list as the window asks for it at every keystroke: read again
         // only after a change of the books.
-        const auto &list = b->session->lists().customers();
+        const auto &list = b.session->lists().customers();
         benchmark::DoNotOptimize(customers.address(list.at(list.size() / 2).key));
-    }
+    });
 }
 
 void BM_AddLine(benchmark::State &state)
 {
-    Books *b = books(state);
-    if (!b)
-        return;
-    InvoiceStore store(*b->session);
-    int n = 0;
-    for (auto _ : state) {
-        if (!store.findPart(b->parts.at((n++ * 37) % b->parts.size())))
+    timeOnStore<InvoiceStore>(state, [&](InvoiceStore &store, const Books &b, int n) {
+        if (!store.findPart(b.parts.at((n * 37) % b.parts.size())))
             state.SkipWithError("no such part");
-    }
+    });
 }
 
 void BM_Create50Lines(benchmark::State &state)
 {
-    Books *b = books(state);
-    if (!b)
-        return;
-    InvoiceStore store(*b->session);
-    int n = 0;
-    for (auto _ : state) {
+    timeOnStore<InvoiceStore>(state, [&](InvoiceStore &store, const Books &b, int n) {
         state.PauseTiming();
-        const InvoiceStore::Draft d = draft(*b, 50, n++);
+        const InvoiceStore::Draft d = draft(b, 50, n);
         state.ResumeTiming();
         if (store.createInvoice(d).status != InvoiceStore::CreateStatus::Created)
             state.SkipWithError("the invoice was not created");
-    }
+    });
 }
 
 void BM_PaymentCustomer(benchmark::State &state)
 {
-    Books *b = books(state);
-    if (!b)
-        return;
-    PaymentStore store(*b->session);
-    for (auto _ : state) {
-        if (store.openInvoices(b->customer).empty())
+    timeOnStore<PaymentStore>(state, [&](PaymentStore &store, const Books &b, int) {
+        if (store.openInvoices(b.customer).empty())
             state.SkipWithError("no open invoices");
-    }
+    });
 }
 
 void BM_Pay(benchmark::State &state)

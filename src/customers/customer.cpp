@@ -272,17 +272,12 @@ void Customer::CreateCustomer()
         Messages::show(NoIdMessage);
         return;
     }
-    if (ui.Text12->text().isEmpty())
-        ui.Text12->setText(QStringLiteral("0"));
-    const auto customer = recordFromBoxes();
-    if (!customer)
+    const bool stored = storeBoxes([this](const CustomerStore::CustomerRecord &customer) {
+        CustomerStore(m_session).create(customer, m_openDate);
+        return true;
+    });
+    if (!stored)
         return;
-    try {
-        CustomerStore(m_session).create(*customer, m_openDate);
-    } catch (const DbError &e) {
-        Messages::showError(QStringLiteral("The customer could not be saved."), e);
-        return; // the boxes keep what was typed
-    }
     FillCustomerList();
     ClearCustomerForm();
 }
@@ -293,23 +288,31 @@ void Customer::EditCustomer()
         Messages::show(NoneChosenEdit);
         return;
     }
+    const bool stored = storeBoxes([this](const CustomerStore::CustomerRecord &customer) {
+        if (CustomerStore(m_session).update(CurrentCustID, customer))
+            return true;
+        Messages::show(
+            QStringLiteral("Customer %1 is not in the database any more; nothing was changed.")
+                .arg(CurrentCustID));
+        return false;
+    });
+    if (stored)
+        ClearCustomerForm();
+}
+
+bool Customer::storeBoxes(const std::function<bool(const CustomerStore::CustomerRecord &)> &write)
+{
     if (ui.Text12->text().isEmpty())
         ui.Text12->setText(QStringLiteral("0"));
     const auto customer = recordFromBoxes();
     if (!customer)
-        return;
+        return false;
     try {
-        if (!CustomerStore(m_session).update(CurrentCustID, *customer)) {
-            Messages::show(
-                QStringLiteral("Customer %1 is not in the database any more; nothing was changed.")
-                    .arg(CurrentCustID));
-            return;
-        }
+        return write(*customer);
     } catch (const DbError &e) {
         Messages::showError(QStringLiteral("The customer could not be saved."), e);
-        return;
+        return false; // the boxes keep what was typed
     }
-    ClearCustomerForm();
 }
 
 // -------------------------------------------------------------- removal

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class Session;
@@ -25,8 +26,6 @@ class Customer : public QWidget
 public:
     explicit Customer(Session &session, QWidget *parent = nullptr);
     ~Customer() override;
-
-    QToolBar *toolbar() const { return m_toolbar; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +54,11 @@ private:
     // The boxes as a record; nullopt (after saying why) when the credit
     // limit is not a number.
     std::optional<CustomerStore::CustomerRecord> recordFromBoxes();
+    // Stores the boxes as a record through write, which tells whether it
+    // stored it; an empty credit limit is stored, and shown, as 0. False when
+    // nothing was stored (the credit limit is no number, write refused or
+    // the write failed), each after its message; the boxes keep what was typed.
+    bool storeBoxes(const std::function<bool(const CustomerStore::CustomerRecord &)> &write);
 
     Ui::Customer ui;
     Session &m_session;

@@ -867,6 +867,15 @@ std::optional<qint64> Database::scalar(const QString &sql, const Params &params)
     return q.integer(0);
 }
 
+QStringList Database::texts(const QString &sql, const Params &params)
+{
+    Query q = query(sql, params);
+    QStringList out;
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
 qint64 Database::lastInsertRowId() const
 {
     if (m_pg)

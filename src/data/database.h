@@ -142,6 +142,8 @@ public:
     Query query(const QString &sql, const Params &params = {});
     // The first column of the first row, or nullopt when there is no row or it is empty.
     std::optional<qint64> scalar(const QString &sql, const Params &params = {});
+    // The first column of every row, as text.
+    QStringList texts(const QString &sql, const Params &params = {});
     // Whether the table has the column: a file of an older version that
     // could not be brought up to date (read-only) lacks the later ones.
     bool hasColumn(const QString &table, const QString &column);

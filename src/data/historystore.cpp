@@ -1,21 +1,15 @@
 #include "data/historystore.h"
 
-#include "data/session.h"
-
 #include "data/database.h"
+#include "data/invoicelist.h"
+#include "data/session.h"
 
 using HistoryLine = HistoryStore::HistoryLine;
 
 std::vector<HistoryLine> HistoryStore::history(const QString &custId)
 {
-    Database &db = m_session.db();
-    // The payment sums come with the invoices in one statement.
-    Query q = db.query(
-        QStringLiteral("Select ARInvoice.CustInv, InvDate, CustPO, Total, DownPrePay, "
-                       "(Select Sum(AmtPaid) From AmountPaid "
-                       "Where AmountPaid.CustInv=ARInvoice.CustInv) As sAmt, CheckNo, PayDate "
-                       "From ARInvoice Where ARInvoice.CustID=? Order By ARInvoice.CustInv"),
-        {custId});
+    Query q = InvoiceList::read(m_session.db(), custId, InvoiceList::Which::All,
+                                QStringLiteral(", CheckNo, PayDate"));
     std::vector<HistoryLine> out;
     while (q.next()) {
         HistoryLine line;

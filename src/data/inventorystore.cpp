@@ -42,12 +42,7 @@ bool isDuplicateKey(const DbError &e)
 
 QStringList InventoryStore::itemTypes()
 {
-    Database &db = m_session.db();
-    Query q = db.query(QStringLiteral("SELECT InvType FROM InventoryType"));
-    QStringList types;
-    while (q.next())
-        types << q.text(0);
-    return types;
+    return m_session.db().texts(QStringLiteral("SELECT InvType FROM InventoryType"));
 }
 
 std::vector<KeyedLine> InventoryStore::itemLines()

@@ -57,12 +57,7 @@ std::optional<Part> InvoiceStore::findPart(const QString &itemNo)
 
 QStringList InvoiceStore::terms()
 {
-    Database &db = m_session.db();
-    Query q = db.query(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY rowid"));
-    QStringList out;
-    while (q.next())
-        out << q.text(0);
-    return out;
+    return m_session.db().texts(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY rowid"));
 }
 
 std::optional<InvoiceNumber> InvoiceStore::nextInvoiceNumber()

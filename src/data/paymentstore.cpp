@@ -1,6 +1,7 @@
 #include "data/paymentstore.h"
 
 #include "data/database.h"
+#include "data/invoicelist.h"
 #include "data/session.h"
 
 using OpenInvoice = PaymentStore::OpenInvoice;
@@ -10,15 +11,7 @@ using PostResult = PaymentStore::PostResult;
 
 std::vector<OpenInvoice> PaymentStore::openInvoices(const QString &custId)
 {
-    Database &db = m_session.db();
-    // One statement for the whole list: the paid sum of each invoice comes
-    // from the AmountPaid index, not from a query per invoice.
-    Query q = db.query(
-        QStringLiteral("Select ARINVOICE.CustInv, InvDate, CustPO, Total, DownPrePay, "
-                       "(Select Sum(AmtPaid) From AmountPaid "
-                       "Where AmountPaid.CustInv=ARINVOICE.CustInv) As sAmt "
-                       "From ARINVOICE Where CustID=? And Paid=0 Order By ARINVOICE.CustInv"),
-        {custId});
+    Query q = InvoiceList::read(m_session.db(), custId, InvoiceList::Which::Unpaid);
     std::vector<OpenInvoice> out;
     while (q.next()) {
         // A number no window can type cannot be paid either.

@@ -44,6 +44,8 @@ bool WorkProgressDialog::update(qint64 done, qint64 total)
 {
     if (!m_dialog)
         return true;
+    if (wasCancelled())
+        return false;
     // A few times a second is enough to paint and to hear Cancel.
     if (m_sinceEvents.elapsed() >= 40 || observer()) {
         m_sinceEvents.restart();

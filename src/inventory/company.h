@@ -27,8 +27,6 @@ public:
 
     explicit Company(Session &session, QWidget *parent = nullptr);
 
-    QToolBar *toolbar() const { return Toolbar1; }
-
     // Test seam: the file dialog of "Logo..." (empty: cancelled).
     void setLogoFileChooser(std::function<QString()> chooser) { m_chooseLogo = std::move(chooser); }
     // Reads a picture file, makes it a PNG of at most 600 x 300 pixels and

@@ -25,7 +25,6 @@ public:
     explicit inventory(Session &session, QWidget *parent = nullptr);
     ~inventory() override;
 
-    QToolBar *toolbar() const { return Toolbar1; }
     // The number of the item chosen in the Edit Item list, if any.
     const std::optional<QString> &currentItemNo() const { return CurrentItemNo; }
 

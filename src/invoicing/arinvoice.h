@@ -27,12 +27,7 @@ public:
                        QWidget *parent = nullptr);
     ~ARInvoice() override;
 
-    Ui::ARInvoice ui;
-    QToolBar *Toolbar1 = nullptr;
-
     QString currentCustID() const;
-    const InvoiceEditor &editor() const { return m_editor; }
-    const InvoiceTotals &totals() const { return m_editor.totals(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +72,8 @@ private:
     void showTotals();
     void PrintTypedInvoice();
 
+    Ui::ARInvoice ui;
+    QToolBar *Toolbar1 = nullptr;
     Session &m_session;
     InvoiceEditor m_editor;
     ReportCommands::InvoicePrinter m_print;

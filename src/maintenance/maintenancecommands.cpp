@@ -5,7 +5,6 @@
 #include "data/maintenancestore.h"
 #include "data/session.h"
 #include "forms_common/formutils.h"
-#include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
 #include "forms_common/workprogress.h"
 
@@ -124,8 +123,8 @@ void mnuCheck_Click(Session &session, QWidget *parent)
     MaintenanceStore::CheckResult result;
     try {
         WaitCursor wait;
-        LongWork work(parent, QStringLiteral("Checking the database file..."));
-        result = MaintenanceStore(session).checkDatabase(work.callback());
+        WorkProgressDialog progress(QStringLiteral("Checking the database file..."), true, parent);
+        result = MaintenanceStore(session).checkDatabase(progress.keepGoingCallback());
     } catch (const DbError &e) {
         if (e.kind() == DbError::Kind::Cancelled) {
             Messages::show(QStringLiteral("The check was cancelled before it was done; nothing "

@@ -19,12 +19,10 @@ class Payment : public QWidget
 public:
     explicit Payment(Session &session, QWidget *parent = nullptr);
 
-    QToolBar *toolbar() const { return m_toolbar; }
     // The invoice last double-clicked (0: none since the customer was chosen).
     qint64 selectedInvoice() const;
     // Whether the amount typed settles the chosen invoice.
     bool payInFull() const { return m_editor.paysInFull(); }
-    const PaymentEditor &editor() const { return m_editor; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

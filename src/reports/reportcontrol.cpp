@@ -2,8 +2,8 @@
 
 #include "data/database.h"
 #include "forms_common/formutils.h"
-#include "forms_common/longwork.h"
 #include "forms_common/messageservice.h"
+#include "forms_common/workprogress.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportpreview.h"
 
@@ -76,9 +76,9 @@ bool ReportControl::run()
     std::shared_ptr<Report::ReportDocument> doc;
     try {
         WaitCursor wait;
-        LongWork work(qobject_cast<QWidget *>(parent()),
-                      QStringLiteral("Reading the data for the report..."));
-        request.keepGoing = work.callback();
+        WorkProgressDialog progress(QStringLiteral("Reading the data for the report..."), true,
+                                    qobject_cast<QWidget *>(parent()));
+        request.keepGoing = progress.keepGoingCallback();
         doc = Report::ReportDocument::produce(request);
         // The first page now, so a failure shows here and the preview opens on it.
         doc->page(0);

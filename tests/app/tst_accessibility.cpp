@@ -35,7 +35,7 @@ private slots:
     void topLevelWindowsAreWindowsOrDialogs();
 
 private:
-    std::unique_ptr<ProgramFixture> m_fx;
+    std::unique_ptr<MainWindowFixture> m_fx;
     QPointer<MDIIV> m_main;
 };
 
@@ -119,9 +119,8 @@ QStringList misnamed(QWidget *window)
 
 void tst_Accessibility::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
-    Fixtures::copyReports(m_fx->dir());
-    Fixtures::addCustomer(QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
+    m_fx = std::make_unique<MainWindowFixture>();
+    m_main = m_fx->main();
     Database db = m_fx->db();
     QVERIFY_DB(db.insertRecord(QStringLiteral("Inventory"),
                                {{QStringLiteral("ItemNo"), QStringLiteral("A100")},
@@ -133,19 +132,10 @@ void tst_Accessibility::init()
                                 {QStringLiteral("CustID"), QStringLiteral("ACM-1")},
                                 {QStringLiteral("InvDate"), QStringLiteral("2026-12-01")},
                                 {QStringLiteral("Total"), QStringLiteral("25")}}));
-    m_main = new MDIIV;
-    Drive::showActive(m_main);
 }
 
 void tst_Accessibility::cleanup()
 {
-    HelpWindow::setDesktopViewerCheck(nullptr);
-    delete m_main.data();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            w->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_fx.reset();
 }
 
@@ -212,14 +202,7 @@ void tst_Accessibility::topLevelWindowsAreWindowsOrDialogs()
     HelpWindow::setDesktopViewerCheck([] { return false; });
     m_main->menuItem(item)->trigger();
     QApplication::processEvents();
-    QWidget *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() &&
-            (w->objectName() == objectName || w->inherits(qPrintable(objectName))))
-            window = w;
-    }
-    if (!window)
-        window = m_main->findChild<QWidget *>(objectName);
+    QWidget *window = m_fx->window(objectName);
     QVERIFY(window);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window);
     QVERIFY(iface);

@@ -268,12 +268,11 @@ void tst_MDIIV::aboutWindowOutlivesExit()
     }
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About Quorvo"));
-    QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblTitle")));
-    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
-             QStringLiteral("Quorvo"));
+    QVERIFY(Drive::child<QLabel>(about, "lblTitle"));
+    QCOMPARE(Drive::child<QLabel>(about, "lblTitle")->text(), QStringLiteral("Quorvo"));
     // Which file the books are in, in full.
-    QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblDatabase")));
-    QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblDatabase"))
+    QVERIFY(Drive::child<QLabel>(about, "lblDatabase"));
+    QVERIFY(Drive::child<QLabel>(about, "lblDatabase")
                 ->text()
                 .endsWith(QDir::toNativeSeparators(ProgramDir::databasePath())));
     QCOMPARE(about->minimumSize(), about->maximumSize()); // a fixed border

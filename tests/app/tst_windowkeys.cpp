@@ -39,28 +39,18 @@ private slots:
 
 private:
     QWidget *open(const char *item);
-    std::unique_ptr<ProgramFixture> m_fx;
+    std::unique_ptr<MainWindowFixture> m_fx;
     QPointer<MDIIV> m_main;
 };
 
 void tst_WindowKeys::init()
 {
-    m_fx = std::make_unique<ProgramFixture>();
-    Fixtures::copyReports(m_fx->dir());
-    Fixtures::addCustomer(QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
-    m_main = new MDIIV;
-    Drive::showActive(m_main);
+    m_fx = std::make_unique<MainWindowFixture>();
+    m_main = m_fx->main();
 }
 
 void tst_WindowKeys::cleanup()
 {
-    HelpWindow::setDesktopViewerCheck(nullptr);
-    delete m_main.data();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            w->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_fx.reset();
 }
 
@@ -119,13 +109,7 @@ void tst_WindowKeys::escapeClosesTheReadingWindows()
         QVERIFY(m_main->mdiArea()->activeSubWindow());
         w = m_main->mdiArea()->activeSubWindow();
     } else {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() &&
-                (top->objectName() == window || top->inherits(qPrintable(window))))
-                w = top;
-        }
-        if (!w)
-            w = m_main->findChild<QWidget *>(window);
+        w = m_fx->window(window);
         QVERIFY(w && w->isVisible());
         QApplication::setActiveWindow(w);
         w->activateWindow();
@@ -201,7 +185,7 @@ void tst_WindowKeys::helpWindowWithoutDesktopTools()
 void tst_WindowKeys::enterPressesTheFocusedButton()
 {
     QWidget *history = open("mnucusthist");
-    auto *clear = history->findChild<QPushButton *>(QStringLiteral("cmdClear"));
+    auto *clear = Drive::child<QPushButton>(history, "cmdClear");
     QVERIFY(clear);
     QSignalSpy clicked(clear, &QPushButton::clicked);
     Drive::focus(clear);

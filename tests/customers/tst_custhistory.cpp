@@ -89,8 +89,8 @@ void tst_CustHistory::cleanup()
 void tst_CustHistory::open()
 {
     m_win = std::make_unique<CustHistory>(m_fx->session());
-    combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
-    List1 = m_win->findChild<LineTable *>(QStringLiteral("List1"));
+    combCustID = Drive::child<QComboBox>(m_win.get(), "combCustID");
+    List1 = Drive::child<LineTable>(m_win.get(), "List1");
     QVERIFY(combCustID && List1);
     Drive::showActive(m_win.get());
 }
@@ -140,11 +140,11 @@ void tst_CustHistory::clearAndInactiveCustomers()
         items << combCustID->itemText(i);
     QCOMPARE(items, (QStringList{QStringLiteral("ACE-1    Acme Supply"),
                                  QStringLiteral("BAR-2    Barker Co")}));
-    QCOMPARE(m_win->findChild<QLabel *>(QStringLiteral("Label1"))->buddy(), combCustID);
+    QCOMPARE(Drive::child<QLabel>(m_win.get(), "Label1")->buddy(), combCustID);
 
     choose(QStringLiteral("BAR-2"));
     addCustomer(QStringLiteral("CAR-4"), QStringLiteral("Carter"));
-    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("cmdClear")), Qt::LeftButton);
+    QTest::mouseClick(Drive::child<QPushButton>(m_win.get(), "cmdClear"), Qt::LeftButton);
     QCOMPARE(List1->count(), 0);
     QCOMPARE(combCustID->currentText(), QString());
     QCOMPARE(combCustID->count(), 3); // refilled

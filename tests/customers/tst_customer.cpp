@@ -29,25 +29,19 @@ const QString Deleted = QStringLiteral("Customer has beed deleted from database"
 
 QLineEdit *box(QWidget &w, const char *name)
 {
-    auto *b = w.findChild<QLineEdit *>(QLatin1String(name));
-    if (!b)
-        qFatal("no box %s", name);
-    return b;
+    return Drive::child<QLineEdit>(&w, name);
 }
 QCheckBox *check(QWidget &w, const char *name)
 {
-    auto *b = w.findChild<QCheckBox *>(QLatin1String(name));
-    if (!b)
-        qFatal("no check box %s", name);
-    return b;
+    return Drive::child<QCheckBox>(&w, name);
 }
 QComboBox *combo(QWidget &w)
 {
-    return w.findChild<QComboBox *>(QStringLiteral("combCustID"));
+    return Drive::child<QComboBox>(&w, "combCustID");
 }
 QToolBar *bar(QWidget &w)
 {
-    return w.findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+    return Drive::child<QToolBar>(&w, "Toolbar1");
 }
 
 // Types the boxes in order as a user would, moving on with Tab after each.
@@ -235,7 +229,7 @@ void tst_Customer::controls()
     QFETCH(QString, label);
     QFETCH(int, maxLength);
     Customer w(m_fx->session());
-    auto *b = w.findChild<QLineEdit *>(name);
+    auto *b = Drive::child<QLineEdit>(&w, name);
     QVERIFY(b);
     QCOMPARE(b->maxLength(), maxLength);
     QVERIFY(!b->accessibleName().isEmpty());
@@ -365,7 +359,7 @@ void tst_Customer::requiredFields()
     Customer w(m_fx->session());
     Drive::showActive(&w);
     fillNewCustomer(w);
-    auto *b = w.findChild<QLineEdit *>(empty);
+    auto *b = Drive::child<QLineEdit>(&w, empty);
     b->setText(text);
     QVERIFY(Drive::pressToolbarKey(bar(w), QStringLiteral("Create")));
     QCOMPARE(m_fx->messages().texts(), QStringList{Required});

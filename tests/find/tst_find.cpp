@@ -347,7 +347,7 @@ void tst_Find::searchWindowLayout()
     Search *s = search();
     QVERIFY(s);
     QCOMPARE(s->windowTitle(), QStringLiteral("Search"));
-    QCOMPARE(s->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+    QCOMPARE(Drive::child<QLabel>(s, "Label1")->text(),
              QStringLiteral("Your search found the following Items"));
 
     struct Expect

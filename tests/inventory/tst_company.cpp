@@ -24,9 +24,10 @@ struct CompanyWindow
     Company w;
     QLineEdit *box(int i) const
     {
-        return w.findChild<QLineEdit *>(QStringLiteral("Text1_%1").arg(i));
+        return Drive::child<QLineEdit>(&w, QStringLiteral("Text1_%1").arg(i));
     }
-    QLineEdit *postDate() const { return w.findChild<QLineEdit *>(QStringLiteral("txtPostDate")); }
+    QLineEdit *postDate() const { return Drive::child<QLineEdit>(&w, "txtPostDate"); }
+    QToolBar *bar() const { return Drive::child<QToolBar>(&w, "Toolbar1"); }
     QStringList texts() const
     {
         QStringList out;
@@ -44,8 +45,8 @@ struct CompanyWindow
         QApplication::processEvents(); // the toolbar lays out its buttons
         const QString other = QLatin1String(key) == QLatin1String("Add") ? QStringLiteral("Edit")
                                                                          : QStringLiteral("Add");
-        return Drive::toolbarKeyVisible(w.toolbar(), QLatin1String(key)) &&
-               !Drive::toolbarKeyVisible(w.toolbar(), other);
+        return Drive::toolbarKeyVisible(bar(), QLatin1String(key)) &&
+               !Drive::toolbarKeyVisible(bar(), other);
     }
 };
 
@@ -98,9 +99,9 @@ void tst_Company::emptyTableOffersAddOnly()
     QCOMPARE(cw.texts(), QStringList(Company::BoxCount, QString()));
     QCOMPARE(cw.postDate()->text(), Dates::toText(QDate::currentDate()));
     QVERIFY(cw.only("Add"));
-    QCOMPARE(Drive::toolbarAction(cw.w.toolbar(), QStringLiteral("Add"))->toolTip(),
+    QCOMPARE(Drive::toolbarAction(cw.bar(), QStringLiteral("Add"))->toolTip(),
              QStringLiteral("Add Company (Ctrl+S)"));
-    QCOMPARE(Drive::toolbarAction(cw.w.toolbar(), QStringLiteral("Edit"))->toolTip(),
+    QCOMPARE(Drive::toolbarAction(cw.bar(), QStringLiteral("Edit"))->toolTip(),
              QStringLiteral("Edit (Ctrl+E)"));
     QVERIFY(fx().messages().texts().isEmpty());
 }
@@ -131,7 +132,7 @@ void tst_Company::addThenEditKeepsOneRecord()
         CompanyWindow cw(m_fx->session());
         Drive::showActive(&cw.w);
         cw.typeAll(details);
-        QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+        QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Add")));
         QCOMPARE(fx().messages().texts(),
                  QStringList{"Company information has been added to the Database."});
         QVERIFY(cw.only("Edit"));
@@ -142,10 +143,10 @@ void tst_Company::addThenEditKeepsOneRecord()
         Drive::type(cw.box(0), QStringLiteral("Quorvo Supplies Inc"));
         Drive::type(cw.box(8), QString());
         QTest::keyClick(cw.box(8), Qt::Key_Backspace);
-        QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Edit")));
+        QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Edit")));
         QCOMPARE(fx().messages().texts(),
                  QStringList{"The changes have been saved to the Database."});
-        QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Edit")));
+        QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Edit")));
     }
     QCOMPARE(fx().count(QStringLiteral("COMPANY")), 1);
     QStringList edited = details;
@@ -190,7 +191,7 @@ void tst_Company::stateStoredUpperCased()
     typed[Company::StateBox] = QStringLiteral("ny");
     cw.typeAll(typed);
     QVERIFY(cw.box(Company::StateBox)->hasFocus() || cw.box(8)->hasFocus());
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Add")));
     QCOMPARE(fx().value(QStringLiteral("SELECT CompState FROM COMPANY")), QStringLiteral("NY"));
 }
 
@@ -204,14 +205,14 @@ void tst_Company::addWhenAnotherCopyAddedFirst()
             QStringLiteral("INSERT INTO COMPANY (CompName, CompID) VALUES ('Other', 'crsk')"));
     }
     cw.typeAll(details);
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Add")));
     QCOMPARE(fx().messages().texts(),
              QStringList{"Company information is already in the Database; nothing was added. "
                          "Press Edit to save these details over it."});
     QCOMPARE(fx().count(QStringLiteral("COMPANY")), 1);
     QVERIFY(cw.only("Edit"));
     QCOMPARE(cw.texts(), details);
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Edit")));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Edit")));
     QCOMPARE(fx().value(QStringLiteral("SELECT CompName FROM COMPANY")), details[0]);
     QCOMPARE(fx().count(QStringLiteral("COMPANY")), 1);
 }
@@ -222,7 +223,7 @@ void tst_Company::unreadablePostDateRefused()
     Drive::showActive(&cw.w);
     cw.typeAll(details);
     Drive::type(cw.postDate(), QStringLiteral("someday"));
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Add")));
     QCOMPARE(fx().messages().texts(), QStringList{"Please enter the Post Date as mm/dd/yy."});
     QVERIFY(cw.postDate()->hasFocus());
     QVERIFY(cw.only("Add"));
@@ -254,7 +255,7 @@ void tst_Company::failedWriteReportedAndKept()
         if (sql.startsWith(statement))
             throw DbError(DbError::Kind::ReadOnly, QStringLiteral("The file is read-only."));
     });
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), key));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), key));
     Database::setStatementHook(nullptr);
 
     QCOMPARE(fx().messages().texts(),
@@ -288,9 +289,9 @@ void tst_Company::logoIsStoredShownAndRemoved()
 {
     CompanyWindow cw(m_fx->session());
     Drive::showActive(&cw.w);
-    auto *choose = cw.w.findChild<QPushButton *>(QStringLiteral("cmdLogo"));
-    auto *remove = cw.w.findChild<QPushButton *>(QStringLiteral("cmdRemoveLogo"));
-    auto *shown = cw.w.findChild<QLabel *>(QStringLiteral("imgLogo"));
+    auto *choose = Drive::child<QPushButton>(&cw.w, "cmdLogo");
+    auto *remove = Drive::child<QPushButton>(&cw.w, "cmdRemoveLogo");
+    auto *shown = Drive::child<QLabel>(&cw.w, "imgLogo");
     QVERIFY(choose && remove && shown);
     QString picked;
     cw.w.setLogoFileChooser([&] { return picked; });
@@ -301,7 +302,7 @@ void tst_Company::logoIsStoredShownAndRemoved()
              QStringList{"Please add the company's details first, then choose its logo."});
     fx().messages().clear();
     cw.typeAll(details);
-    QVERIFY(Drive::pressToolbarKey(cw.w.toolbar(), QStringLiteral("Add")));
+    QVERIFY(Drive::pressToolbarKey(cw.bar(), QStringLiteral("Add")));
     fx().messages().clear();
 
     // A file that is not a picture is refused with its name.
@@ -334,7 +335,7 @@ void tst_Company::logoIsStoredShownAndRemoved()
 
     // Shown again when the window opens; removed on request.
     CompanyWindow again(m_fx->session());
-    auto *againShown = again.w.findChild<QLabel *>(QStringLiteral("imgLogo"));
+    auto *againShown = Drive::child<QLabel>(&again.w, "imgLogo");
     QVERIFY(!againShown->pixmap().isNull());
     remove->click();
     QCOMPARE(fx().value(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE Logo IS NULL")),

@@ -21,19 +21,16 @@ struct InventoryWindow
 {
     explicit InventoryWindow(Session &session) : w(session) {}
     inventory w;
-    QLineEdit *box(const char *name) const { return w.findChild<QLineEdit *>(QLatin1String(name)); }
+    QLineEdit *box(const char *name) const { return Drive::child<QLineEdit>(&w, name); }
     QLineEdit *partNo() const { return box("Text1_0"); }
     QLineEdit *descp() const { return box("Text1_1"); }
     QLineEdit *price() const { return box("Text1_2"); }
     QLineEdit *taxRate() const { return box("txtTaxRate"); }
     QLineEdit *postDate() const { return box("txtPostDate"); }
-    QComboBox *items() const { return w.findChild<QComboBox *>(QStringLiteral("combItemID")); }
-    QComboBox *types() const { return w.findChild<QComboBox *>(QStringLiteral("combItemType")); }
-    QCheckBox *check(const char *name) const
-    {
-        return w.findChild<QCheckBox *>(QLatin1String(name));
-    }
-    QToolBar *bar() const { return w.toolbar(); }
+    QComboBox *items() const { return Drive::child<QComboBox>(&w, "combItemID"); }
+    QComboBox *types() const { return Drive::child<QComboBox>(&w, "combItemType"); }
+    QCheckBox *check(const char *name) const { return Drive::child<QCheckBox>(&w, name); }
+    QToolBar *bar() const { return Drive::child<QToolBar>(&w, "Toolbar1"); }
 
     QStringList lines() const
     {

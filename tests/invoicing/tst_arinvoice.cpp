@@ -7,8 +7,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -91,7 +96,10 @@ private:
     void chooseCustomer(const QString &typed);
     void choosePart(const QString &typed);
     void addLine(const QString &part, const QString &qty, const QString &price = QString());
-    bool press(const QString &key) { return Drive::pressToolbarKey(m_win->Toolbar1, key); }
+    bool press(const QString &key)
+    {
+        return Drive::pressToolbarKey(Drive::child<QToolBar>(m_win.get(), "Toolbar1"), key);
+    }
 
     std::unique_ptr<ProgramFixture> m_fx;
     std::unique_ptr<ARInvoice> m_win;
@@ -129,74 +137,80 @@ ARInvoice *tst_ARInvoice::open()
 
 void tst_ARInvoice::chooseCustomer(const QString &typed)
 {
-    Drive::focus(m_win->ui.combCustID);
-    m_win->ui.combCustID->lineEdit()->selectAll();
-    QTest::keyClicks(m_win->ui.combCustID, typed);
+    Drive::focus(Drive::child<QComboBox>(m_win.get(), "combCustID"));
+    Drive::child<QComboBox>(m_win.get(), "combCustID")->lineEdit()->selectAll();
+    QTest::keyClicks(Drive::child<QComboBox>(m_win.get(), "combCustID"), typed);
 }
 
 void tst_ARInvoice::choosePart(const QString &typed)
 {
     // Typing completes the line; leaving the box chooses it.
-    Drive::type(m_win->ui.combInvPartNo, typed);
-    Drive::tab(m_win->ui.combInvPartNo);
+    Drive::type(Drive::child<QComboBox>(m_win.get(), "combInvPartNo"), typed);
+    Drive::tab(Drive::child<QComboBox>(m_win.get(), "combInvPartNo"));
 }
 
 void tst_ARInvoice::addLine(const QString &part, const QString &qty, const QString &price)
 {
     choosePart(part);
-    Drive::type(m_win->ui.txtInvQty, qty);
-    Drive::tab(m_win->ui.txtInvQty);
+    Drive::type(Drive::child<QLineEdit>(m_win.get(), "txtInvQty"), qty);
+    Drive::tab(Drive::child<QLineEdit>(m_win.get(), "txtInvQty"));
     if (!price.isEmpty())
-        Drive::type(m_win->ui.txtInvPrice, price);
-    Drive::tab(m_win->ui.txtInvPrice);
+        Drive::type(Drive::child<QLineEdit>(m_win.get(), "txtInvPrice"), price);
+    Drive::tab(Drive::child<QLineEdit>(m_win.get(), "txtInvPrice"));
 }
 
 void tst_ARInvoice::opensInCreateMode()
 {
     ARInvoice *w = open();
+    QToolBar *bar = Drive::child<QToolBar>(w, "Toolbar1");
     QCOMPARE(w->windowTitle(), QStringLiteral("Create Invoice"));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("42"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("42"));
     const QString today = Dates::toText(QDate::currentDate());
-    QCOMPARE(w->ui.txtInvDate->text(), today);
-    QCOMPARE(w->ui.txtPostDate->text(), today);
-    for (QLineEdit *box : {w->ui.txtTax, w->ui.txtFrt, w->ui.txtDownPay, w->ui.txtTotal})
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvDate")->text(), today);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtPostDate")->text(), today);
+    for (QLineEdit *box :
+         {Drive::child<QLineEdit>(w, "txtTax"), Drive::child<QLineEdit>(w, "txtFrt"),
+          Drive::child<QLineEdit>(w, "txtDownPay"), Drive::child<QLineEdit>(w, "txtTotal")})
         QCOMPARE(box->text(), QStringLiteral("0.00"));
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Create")));
-    QVERIFY(!Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Edit")));
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Clear")));
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Print")));
-    QCOMPARE(w->ui.Label1->text(), QStringLiteral("Customer ID"));
-    QCOMPARE(w->ui.Label1->buddy(), w->ui.combCustID);
+    QVERIFY(Drive::toolbarKeyVisible(bar, QStringLiteral("Create")));
+    QVERIFY(!Drive::toolbarKeyVisible(bar, QStringLiteral("Edit")));
+    QVERIFY(Drive::toolbarKeyVisible(bar, QStringLiteral("Clear")));
+    QVERIFY(Drive::toolbarKeyVisible(bar, QStringLiteral("Print")));
+    QCOMPARE(Drive::child<QLabel>(w, "Label1")->text(), QStringLiteral("Customer ID"));
+    QCOMPARE(Drive::child<QLabel>(w, "Label1")->buddy(), Drive::child<QComboBox>(w, "combCustID"));
     // The buttons show their Key; the tool tip tells the shortcut.
-    QWidget *button =
-        w->Toolbar1->widgetForAction(Drive::toolbarAction(w->Toolbar1, QStringLiteral("Clear")));
+    QWidget *button = bar->widgetForAction(Drive::toolbarAction(bar, QStringLiteral("Clear")));
     QCOMPARE(static_cast<QToolButton *>(button)->text(), QStringLiteral("Clear"));
-    QCOMPARE(Drive::toolbarAction(w->Toolbar1, QStringLiteral("Clear"))->toolTip(),
+    QCOMPARE(Drive::toolbarAction(bar, QStringLiteral("Clear"))->toolTip(),
              QStringLiteral("Clear (Ctrl+L)"));
 
     // Active customers only, by name, two blanks; parts with three blanks.
-    QCOMPARE(w->ui.combCustID->count(), 2);
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("ACM-1  Acme Supply"));
-    QCOMPARE(w->ui.combCustID->itemText(1), QStringLiteral("ADS-2  Adams Co"));
-    QCOMPARE(w->ui.combCustID->currentText(), QString());
-    QCOMPARE(w->ui.combInvPartNo->itemText(0), QStringLiteral("A100   Widget"));
-    QCOMPARE(w->ui.cmdTerms->count(), 6);
-    QCOMPARE(w->ui.cmdTerms->currentIndex(), -1);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 2);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0),
+             QStringLiteral("ACM-1  Acme Supply"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(1),
+             QStringLiteral("ADS-2  Adams Co"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->currentText(), QString());
+    QCOMPARE(Drive::child<QComboBox>(w, "combInvPartNo")->itemText(0),
+             QStringLiteral("A100   Widget"));
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->count(), 6);
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentIndex(), -1);
 
     // Display-only boxes take no typing and are skipped by Tab.
     for (QWidget *box :
-         {static_cast<QWidget *>(w->ui.txtInvoice), static_cast<QWidget *>(w->ui.txtInvPartDescp),
-          static_cast<QWidget *>(w->ui.txtInvSubTotal), static_cast<QWidget *>(w->ui.txtTax),
-          static_cast<QWidget *>(w->ui.txtTotal), static_cast<QWidget *>(w->ui.txtPostDate)})
+         {Drive::child<QWidget>(w, "txtInvoice"), Drive::child<QWidget>(w, "txtInvPartDescp"),
+          Drive::child<QWidget>(w, "txtInvSubTotal"), Drive::child<QWidget>(w, "txtTax"),
+          Drive::child<QWidget>(w, "txtTotal"), Drive::child<QWidget>(w, "txtPostDate")})
         QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
-    Drive::focus(w->ui.txtInvDate);
-    Drive::tab(w->ui.txtInvDate);
-    QCOMPARE(QApplication::focusWidget(), w->ui.txtCustPO);
-    Drive::focus(w->ui.txtInvQty);
-    Drive::tab(w->ui.txtInvQty);
-    QCOMPARE(QApplication::focusWidget(), w->ui.txtInvPrice);
+    Drive::focus(Drive::child<QLineEdit>(w, "txtInvDate"));
+    Drive::tab(Drive::child<QLineEdit>(w, "txtInvDate"));
+    QCOMPARE(QApplication::focusWidget(), Drive::child<QLineEdit>(w, "txtCustPO"));
+    Drive::focus(Drive::child<QLineEdit>(w, "txtInvQty"));
+    Drive::tab(Drive::child<QLineEdit>(w, "txtInvQty"));
+    QCOMPARE(QApplication::focusWidget(), Drive::child<QLineEdit>(w, "txtInvPrice"));
 
-    QCOMPARE(w->ui.lstInvItems->tabStops(), (QList<int>{60, 175, 225, 275, 300}));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->tabStops(),
+             (QList<int>{60, 175, 225, 275, 300}));
 }
 
 void tst_ARInvoice::typeAheadChoosesCustomerAndRefillsList()
@@ -204,16 +218,20 @@ void tst_ARInvoice::typeAheadChoosesCustomerAndRefillsList()
     ARInvoice *w = open();
     chooseCustomer(QStringLiteral("a"));
     QCOMPARE(w->currentCustID(), QStringLiteral("ACM-1"));
-    QCOMPARE(w->ui.lstCust->count(), 3);
-    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Acme Supply"));
-    QCOMPARE(w->ui.lstCust->item(2)->text(), QStringLiteral("Springfield, IL 62701"));
-    QCOMPARE(w->ui.combCustID->currentText(), QStringLiteral("ACM-1  Acme Supply"));
-    QCOMPARE(w->ui.combCustID->lineEdit()->selectedText(), QStringLiteral("CM-1  Acme Supply"));
-    QTest::keyClick(w->ui.combCustID, Qt::Key_D);
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->count(), 3);
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(0)->text(),
+             QStringLiteral("Acme Supply"));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(2)->text(),
+             QStringLiteral("Springfield, IL 62701"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->currentText(),
+             QStringLiteral("ACM-1  Acme Supply"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->lineEdit()->selectedText(),
+             QStringLiteral("CM-1  Acme Supply"));
+    QTest::keyClick(Drive::child<QComboBox>(w, "combCustID"), Qt::Key_D);
     QCOMPARE(w->currentCustID(), QStringLiteral("ADS-2"));
-    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Adams Co"));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(0)->text(), QStringLiteral("Adams Co"));
     // A key that continues no line changes nothing.
-    QTest::keyClick(w->ui.combCustID, Qt::Key_Z);
+    QTest::keyClick(Drive::child<QComboBox>(w, "combCustID"), Qt::Key_Z);
     QCOMPARE(w->currentCustID(), QStringLiteral("ADS-2"));
 }
 
@@ -221,7 +239,7 @@ void tst_ARInvoice::customerListFollowsTheFile()
 {
     ARInvoice *w = open();
     chooseCustomer(QStringLiteral("a"));
-    QCOMPARE(w->ui.combCustID->count(), 2);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 2);
     // Another window adds one customer and retires another.
     addCustomer(QStringLiteral("ABS-4"), QStringLiteral("Abel Works"));
     {
@@ -229,51 +247,57 @@ void tst_ARInvoice::customerListFollowsTheFile()
         db.execute(QStringLiteral("UPDATE Customer SET Inactive=1 WHERE CustID='ADS-2'"));
     }
     chooseCustomer(QStringLiteral("a"));
-    QCOMPARE(w->ui.combCustID->count(), 2);
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("ABS-4  Abel Works"));
-    QCOMPARE(w->ui.combCustID->itemText(1), QStringLiteral("ACM-1  Acme Supply"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 2);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0),
+             QStringLiteral("ABS-4  Abel Works"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(1),
+             QStringLiteral("ACM-1  Acme Supply"));
     chooseCustomer(QStringLiteral("a"));
     QCOMPARE(w->currentCustID(), QStringLiteral("ABS-4"));
-    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Abel Works"));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(0)->text(),
+             QStringLiteral("Abel Works"));
 }
 
 void tst_ARInvoice::partFillsRowAndLineTotalFollowsKeys()
 {
     ARInvoice *w = open();
     choosePart(QStringLiteral("A1"));
-    QCOMPARE(w->ui.txtInvPartDescp->text(), QStringLiteral("Widget"));
-    QCOMPARE(w->ui.txtInvPrice->text(), QStringLiteral("12.5"));
-    QCOMPARE(w->ui.txtInvSubTotal->text(), QString());
-    Drive::type(w->ui.txtInvQty, QStringLiteral("3"));
-    QCOMPARE(w->ui.txtInvSubTotal->text(), QStringLiteral("37.50"));
-    QTest::keyClick(w->ui.txtInvQty, Qt::Key_0);
-    QCOMPARE(w->ui.txtInvSubTotal->text(), QStringLiteral("375.00"));
-    QTest::keyClick(w->ui.txtInvQty, Qt::Key_X);
-    QCOMPARE(w->ui.txtInvSubTotal->text(), QString()); // not a number: nothing to add
-    Drive::type(w->ui.txtInvQty, QStringLiteral("3"));
-    Drive::type(w->ui.txtInvPrice, QStringLiteral("1.3333"));
-    QCOMPARE(w->ui.txtInvSubTotal->text(), QStringLiteral("4.00"));
-    Drive::tab(w->ui.txtInvPrice);
-    QCOMPARE(w->ui.lstInvItems->count(), 1);
-    QCOMPARE(w->ui.lstInvItems->lineText(0), QStringLiteral("A100 \tWidget\t3\t1.3333\t4.00"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvPartDescp")->text(), QStringLiteral("Widget"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvPrice")->text(), QStringLiteral("12.5"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvSubTotal")->text(), QString());
+    Drive::type(Drive::child<QLineEdit>(w, "txtInvQty"), QStringLiteral("3"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvSubTotal")->text(), QStringLiteral("37.50"));
+    QTest::keyClick(Drive::child<QLineEdit>(w, "txtInvQty"), Qt::Key_0);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvSubTotal")->text(), QStringLiteral("375.00"));
+    QTest::keyClick(Drive::child<QLineEdit>(w, "txtInvQty"), Qt::Key_X);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvSubTotal")->text(),
+             QString()); // not a number: nothing to add
+    Drive::type(Drive::child<QLineEdit>(w, "txtInvQty"), QStringLiteral("3"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtInvPrice"), QStringLiteral("1.3333"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvSubTotal")->text(), QStringLiteral("4.00"));
+    Drive::tab(Drive::child<QLineEdit>(w, "txtInvPrice"));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 1);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->lineText(0),
+             QStringLiteral("A100 \tWidget\t3\t1.3333\t4.00"));
     // The entry row is empty and the focus back in the part box.
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui.combInvPartNo));
+    QTRY_COMPARE(QApplication::focusWidget(), Drive::child<QWidget>(w, "combInvPartNo"));
     for (QLineEdit *box :
-         {w->ui.txtInvPartDescp, w->ui.txtInvQty, w->ui.txtInvPrice, w->ui.txtInvSubTotal})
+         {Drive::child<QLineEdit>(w, "txtInvPartDescp"), Drive::child<QLineEdit>(w, "txtInvQty"),
+          Drive::child<QLineEdit>(w, "txtInvPrice"), Drive::child<QLineEdit>(w, "txtInvSubTotal")})
         QCOMPARE(box->text(), QString());
-    QCOMPARE(w->ui.combInvPartNo->currentText(), QString());
+    QCOMPARE(Drive::child<QComboBox>(w, "combInvPartNo")->currentText(), QString());
 }
 
 void tst_ARInvoice::leavingPriceWithoutQuantityAddsNothing()
 {
     ARInvoice *w = open();
-    Drive::focus(w->ui.txtInvPrice);
-    Drive::tab(w->ui.txtInvPrice); // no part chosen
+    Drive::focus(Drive::child<QLineEdit>(w, "txtInvPrice"));
+    Drive::tab(Drive::child<QLineEdit>(w, "txtInvPrice")); // no part chosen
     choosePart(QStringLiteral("B2"));
-    Drive::focus(w->ui.txtInvPrice);
-    Drive::tab(w->ui.txtInvPrice); // no quantity
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("0.00"));
+    Drive::focus(Drive::child<QLineEdit>(w, "txtInvPrice"));
+    Drive::tab(Drive::child<QLineEdit>(w, "txtInvPrice")); // no quantity
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("0.00"));
 }
 
 void tst_ARInvoice::keysMoveDeleteOrClickRemovesLineAndTakesOffItsOwnAmount()
@@ -281,33 +305,36 @@ void tst_ARInvoice::keysMoveDeleteOrClickRemovesLineAndTakesOffItsOwnAmount()
     ARInvoice *w = open();
     addLine(QStringLiteral("B2"), QStringLiteral("2"));                        // 1.50
     addLine(QStringLiteral("C3"), QStringLiteral("2.5"), QStringLiteral("4")); // 10.00 + 1.00 tax
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("12.50"));
-    QCOMPARE(w->ui.txtTax->text(), QStringLiteral("1"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("12.50"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTax")->text(), QStringLiteral("1"));
     // The part's price changes meanwhile: the line's own amount still comes off.
     {
         Database db = Database::open();
         db.execute(QStringLiteral("UPDATE Inventory SET ItemPrice1=90000 WHERE ItemNo='C300'"));
     }
-    Drive::focus(w->ui.lstInvItems); // taking the focus removes nothing
-    QCOMPARE(w->ui.lstInvItems->count(), 2);
+    Drive::focus(Drive::child<LineTable>(w, "lstInvItems")); // taking the focus removes nothing
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 2);
     // Moving through the lines never removes one.
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
                               Qt::Key_End, Qt::Key_Home, Qt::Key_Down})
-        QTest::keyClick(w->ui.lstInvItems, key);
-    QCOMPARE(w->ui.lstInvItems->count(), 2);
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("12.50"));
-    QCOMPARE(w->ui.lstInvItems->currentIndex().row(), 1);
+        QTest::keyClick(Drive::child<LineTable>(w, "lstInvItems"), key);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 2);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("12.50"));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->currentIndex().row(), 1);
     // Delete removes the line the keys are on.
-    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Delete);
-    QCOMPARE(w->ui.lstInvItems->count(), 1);
-    QCOMPARE(w->ui.lstInvItems->lineText(0), QStringLiteral("B200 \tBolt\t2\t0.75\t1.50"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("1.50"));
-    QCOMPARE(w->ui.txtTax->text(), QStringLiteral("0"));
+    QTest::keyClick(Drive::child<LineTable>(w, "lstInvItems"), Qt::Key_Delete);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 1);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->lineText(0),
+             QStringLiteral("B200 \tBolt\t2\t0.75\t1.50"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("1.50"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTax")->text(), QStringLiteral("0"));
     // Removing the last line by mouse empties every box, freight included.
-    Drive::type(w->ui.txtFrt, QStringLiteral("5"));
-    Drive::clickLine(w->ui.lstInvItems, 0);
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
-    for (QLineEdit *box : {w->ui.txtTax, w->ui.txtFrt, w->ui.txtDownPay, w->ui.txtTotal})
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("5"));
+    Drive::clickLine(Drive::child<LineTable>(w, "lstInvItems"), 0);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
+    for (QLineEdit *box :
+         {Drive::child<QLineEdit>(w, "txtTax"), Drive::child<QLineEdit>(w, "txtFrt"),
+          Drive::child<QLineEdit>(w, "txtDownPay"), Drive::child<QLineEdit>(w, "txtTotal")})
         QCOMPARE(box->text(), QStringLiteral("0.00"));
 }
 
@@ -316,25 +343,25 @@ void tst_ARInvoice::roadOfOneInvoice()
     ARInvoice *w = open();
     chooseCustomer(QStringLiteral("ac"));
     QCOMPARE(w->currentCustID(), QStringLiteral("ACM-1"));
-    Drive::type(w->ui.txtCustPO, QStringLiteral("PO-77"));
-    Drive::focus(w->ui.cmdTerms);
-    QTest::keyClick(w->ui.cmdTerms, Qt::Key_Down);
-    QCOMPARE(w->ui.cmdTerms->currentText(), QStringLiteral("Net 30"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtCustPO"), QStringLiteral("PO-77"));
+    Drive::focus(Drive::child<QComboBox>(w, "cmdTerms"));
+    QTest::keyClick(Drive::child<QComboBox>(w, "cmdTerms"), Qt::Key_Down);
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentText(), QStringLiteral("Net 30"));
 
     addLine(QStringLiteral("A1"), QStringLiteral("3")); // 37.50, tax 2.4375 -> 2.44
-    QCOMPARE(w->ui.txtTax->text(), QStringLiteral("2.44"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("39.94"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTax")->text(), QStringLiteral("2.44"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("39.94"));
     addLine(QStringLiteral("B2"), QStringLiteral("10")); // 7.50, not taxable
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("47.44"));
-    w->ui.chkOverTax->click();
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("47.44"));
+    Drive::child<QCheckBox>(w, "chkOverTax")->click();
     addLine(QStringLiteral("C3"), QStringLiteral("2.5")); // 10.00, Override Tax
-    QCOMPARE(w->ui.txtTax->text(), QStringLiteral("2.44"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("57.44"));
-    Drive::type(w->ui.txtFrt, QStringLiteral("10"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("67.44"));
-    Drive::type(w->ui.txtDownPay, QStringLiteral("20"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("47.44"));
-    Drive::type(w->ui.txtComm, QStringLiteral("Rush"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTax")->text(), QStringLiteral("2.44"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("57.44"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("10"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("67.44"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtDownPay"), QStringLiteral("20"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("47.44"));
+    Drive::type(Drive::child<QPlainTextEdit>(w, "txtComm"), QStringLiteral("Rush"));
 
     QVERIFY(press(QStringLiteral("Create")));
     QCOMPARE(m_fx->messages().texts(), QStringList());
@@ -361,36 +388,41 @@ void tst_ARInvoice::roadOfOneInvoice()
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
     // The window is empty for the next invoice.
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("43"));
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
-    QCOMPARE(w->ui.lstCust->count(), 0);
-    QVERIFY(!w->ui.chkOverTax->isChecked());
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("0.00"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("43"));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->count(), 0);
+    QVERIFY(!Drive::child<QCheckBox>(w, "chkOverTax")->isChecked());
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("0.00"));
 
     // Edit it: remove the bolts, raise the freight.
-    w->ui.chkEdit->click();
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Edit")));
-    QVERIFY(!Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Create")));
-    QCOMPARE(w->ui.Label1->text(), QStringLiteral("Edit Invoice"));
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("42  ACM-1"));
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
+    QVERIFY(
+        Drive::toolbarKeyVisible(Drive::child<QToolBar>(w, "Toolbar1"), QStringLiteral("Edit")));
+    QVERIFY(
+        !Drive::toolbarKeyVisible(Drive::child<QToolBar>(w, "Toolbar1"), QStringLiteral("Create")));
+    QCOMPARE(Drive::child<QLabel>(w, "Label1")->text(), QStringLiteral("Edit Invoice"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0), QStringLiteral("42  ACM-1"));
     chooseCustomer(QStringLiteral("4"));
-    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Acme Supply"));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("42"));
-    QCOMPARE(w->ui.txtCustPO->text(), QStringLiteral("PO-77"));
-    QCOMPARE(w->ui.cmdTerms->currentText(), QStringLiteral("Net 30"));
-    QCOMPARE(w->ui.txtComm->toPlainText(), QStringLiteral("Rush"));
-    QCOMPARE(w->ui.txtTax->text(), QStringLiteral("2.44"));
-    QCOMPARE(w->ui.txtFrt->text(), QStringLiteral("10"));
-    QCOMPARE(w->ui.txtDownPay->text(), QStringLiteral("20"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("47.44"));
-    QCOMPARE(w->ui.lstInvItems->count(), 3);
-    QCOMPARE(w->ui.lstInvItems->lineText(1), QStringLiteral("B200 \tBolt\t10\t0.75\t7.5"));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(0)->text(),
+             QStringLiteral("Acme Supply"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("42"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtCustPO")->text(), QStringLiteral("PO-77"));
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentText(), QStringLiteral("Net 30"));
+    QCOMPARE(Drive::child<QPlainTextEdit>(w, "txtComm")->toPlainText(), QStringLiteral("Rush"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTax")->text(), QStringLiteral("2.44"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtFrt")->text(), QStringLiteral("10"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtDownPay")->text(), QStringLiteral("20"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("47.44"));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 3);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->lineText(1),
+             QStringLiteral("B200 \tBolt\t10\t0.75\t7.5"));
 
-    Drive::clickLine(w->ui.lstInvItems, 1);
-    QCOMPARE(w->ui.lstInvItems->count(), 2);
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("39.94"));
-    Drive::type(w->ui.txtFrt, QStringLiteral("12"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("41.94")); // freight counted once
+    Drive::clickLine(Drive::child<LineTable>(w, "lstInvItems"), 1);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 2);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("39.94"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("12"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(),
+             QStringLiteral("41.94")); // freight counted once
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().texts(), QStringList());
 
@@ -402,10 +434,12 @@ void tst_ARInvoice::roadOfOneInvoice()
                                              {"42", "C300 |", "Cable", "2.5", "4", "10", "0"}}));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("42"));
-    QVERIFY(!w->ui.chkEdit->isChecked());
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Create")));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("43"));
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("ACM-1  Acme Supply"));
+    QVERIFY(!Drive::child<QCheckBox>(w, "chkEdit")->isChecked());
+    QVERIFY(
+        Drive::toolbarKeyVisible(Drive::child<QToolBar>(w, "Toolbar1"), QStringLiteral("Create")));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("43"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0),
+             QStringLiteral("ACM-1  Acme Supply"));
 }
 
 void tst_ARInvoice::creditCheck_data()
@@ -465,7 +499,8 @@ void tst_ARInvoice::creditCheck()
         QCOMPARE(m_fx->messages().texts(), QStringList{message});
         QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), before);
         QCOMPARE(m_fx->count(QStringLiteral("ARINVDETAIL")), 0);
-        QCOMPARE(w->ui.lstInvItems->count(), 1); // the window keeps the invoice
+        QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(),
+                 1); // the window keeps the invoice
     }
 }
 
@@ -516,9 +551,9 @@ void tst_ARInvoice::createMessages()
         chooseCustomer(customer);
     if (line)
         addLine(QStringLiteral("B2"), QStringLiteral("4"));
-    Drive::type(w->ui.txtInvDate, date);
-    Drive::type(w->ui.txtFrt, freight);
-    Drive::type(w->ui.txtDownPay, down);
+    Drive::type(Drive::child<QLineEdit>(w, "txtInvDate"), date);
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), freight);
+    Drive::type(Drive::child<QLineEdit>(w, "txtDownPay"), down);
     if (dropCustomer) {
         Database db = Database::open();
         db.execute(QStringLiteral("DELETE FROM Customer WHERE CustID='ACM-1'"));
@@ -528,8 +563,8 @@ void tst_ARInvoice::createMessages()
     QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), 0);
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("41"));
-    QCOMPARE(w->ui.txtInvDate->text(), date);
-    QCOMPARE(w->ui.lstInvItems->count(), line ? 1 : 0);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvDate")->text(), date);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), line ? 1 : 0);
 }
 
 void tst_ARInvoice::failedLineWriteLeavesNothingAndKeepsInput()
@@ -538,7 +573,7 @@ void tst_ARInvoice::failedLineWriteLeavesNothingAndKeepsInput()
     chooseCustomer(QStringLiteral("a"));
     addLine(QStringLiteral("A1"), QStringLiteral("1"));
     addLine(QStringLiteral("B2"), QStringLiteral("2"));
-    Drive::type(w->ui.txtFrt, QStringLiteral("5"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("5"));
     int lineWrites = 0;
     Database::setStatementHook([&lineWrites](const QString &sql) {
         if (sql.startsWith(QLatin1String("INSERT INTO ARINVDETAIL")) && ++lineWrites == 2)
@@ -554,10 +589,10 @@ void tst_ARInvoice::failedLineWriteLeavesNothingAndKeepsInput()
     QCOMPARE(m_fx->count(QStringLiteral("ARINVDETAIL")), 0);
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("41"));
-    QCOMPARE(w->ui.lstInvItems->count(), 2);
-    QCOMPARE(w->ui.txtFrt->text(), QStringLiteral("5"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("19.81"));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("42"));
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 2);
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtFrt")->text(), QStringLiteral("5"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("19.81"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("42"));
     QCOMPARE(w->currentCustID(), QStringLiteral("ACM-1"));
     // Pressing Create again once the disk has room stores it whole.
     m_fx->messages().clear();
@@ -571,7 +606,7 @@ void tst_ARInvoice::failedLineWriteLeavesNothingAndKeepsInput()
 void tst_ARInvoice::numberTakenMeanwhileIsSkipped()
 {
     ARInvoice *w = open();
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("42"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("42"));
     addInvoice(42, QStringLiteral("ADS-2"), QStringLiteral("5"), false); // another copy's invoice
     chooseCustomer(QStringLiteral("a"));
     addLine(QStringLiteral("B2"), QStringLiteral("4"));
@@ -586,7 +621,7 @@ void tst_ARInvoice::numberTakenMeanwhileIsSkipped()
              QStringLiteral("ACM-1"));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT LastInvNum FROM CREATEINVNUM")),
              QStringLiteral("43"));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("44"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("44"));
 }
 
 void tst_ARInvoice::zeroTotalIsStoredPaid()
@@ -602,26 +637,26 @@ void tst_ARInvoice::zeroTotalIsStoredPaid()
     QCOMPARE(
         m_fx->rows(QStringLiteral("SELECT CustInv, Total, Paid FROM ARINVOICE ORDER BY CustInv")),
         (QList<QStringList>{{"42", "0", "True"}, {"43", "0.01", "False"}}));
-    QCOMPARE(w->ui.txtInvoice->text(), QStringLiteral("44"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtInvoice")->text(), QStringLiteral("44"));
 }
 
 void tst_ARInvoice::clearKeepsTermsAndForgetsCustomer()
 {
     ARInvoice *w = open();
     chooseCustomer(QStringLiteral("a"));
-    Drive::focus(w->ui.cmdTerms);
-    QTest::keyClick(w->ui.cmdTerms, Qt::Key_Down);
+    Drive::focus(Drive::child<QComboBox>(w, "cmdTerms"));
+    QTest::keyClick(Drive::child<QComboBox>(w, "cmdTerms"), Qt::Key_Down);
     addLine(QStringLiteral("B2"), QStringLiteral("1"));
-    w->ui.chkOverTax->click();
+    Drive::child<QCheckBox>(w, "chkOverTax")->click();
     QVERIFY(press(QStringLiteral("Clear")));
-    QCOMPARE(w->ui.cmdTerms->count(), 6);
-    QCOMPARE(w->ui.cmdTerms->currentIndex(), -1);
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->count(), 6);
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentIndex(), -1);
     QCOMPARE(w->currentCustID(), QString());
-    QCOMPARE(w->ui.lstCust->count(), 0);
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
-    QVERIFY(!w->ui.chkOverTax->isChecked());
-    QCOMPARE(w->ui.combCustID->count(), 2);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ui.combCustID));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->count(), 0);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
+    QVERIFY(!Drive::child<QCheckBox>(w, "chkOverTax")->isChecked());
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 2);
+    QCOMPARE(QApplication::focusWidget(), Drive::child<QWidget>(w, "combCustID"));
     // Create after Clear needs a customer again.
     addLine(QStringLiteral("B2"), QStringLiteral("1"));
     QVERIFY(press(QStringLiteral("Create")));
@@ -629,27 +664,29 @@ void tst_ARInvoice::clearKeepsTermsAndForgetsCustomer()
              QStringList{QStringLiteral("Please Select a customer to invoice.")});
     QCOMPARE(m_fx->count(QStringLiteral("ARINVOICE")), 0);
     // Terms can still be chosen after the clear.
-    Drive::focus(w->ui.cmdTerms);
-    QTest::keyClick(w->ui.cmdTerms, Qt::Key_Down);
-    QCOMPARE(w->ui.cmdTerms->currentText(), QStringLiteral("Net 30"));
+    Drive::focus(Drive::child<QComboBox>(w, "cmdTerms"));
+    QTest::keyClick(Drive::child<QComboBox>(w, "cmdTerms"), Qt::Key_Down);
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentText(), QStringLiteral("Net 30"));
 }
 
 void tst_ARInvoice::editModeWithoutOpenInvoices()
 {
     addInvoice(7, QStringLiteral("ACM-1"), QStringLiteral("10"), true);
     ARInvoice *w = open();
-    w->ui.chkEdit->click();
-    QCOMPARE(w->ui.combCustID->count(), 1);
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("No open invoices to edit"));
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 1);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0),
+             QStringLiteral("No open invoices to edit"));
     chooseCustomer(QStringLiteral("n"));
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
     QCOMPARE(m_fx->messages().texts(), QStringList());
     // Clear returns to create mode with the customers listed.
     QVERIFY(press(QStringLiteral("Clear")));
-    QVERIFY(!w->ui.chkEdit->isChecked());
-    QCOMPARE(w->ui.Label1->text(), QStringLiteral("Customer ID"));
-    QCOMPARE(w->ui.combCustID->count(), 2);
-    QVERIFY(Drive::toolbarKeyVisible(w->Toolbar1, QStringLiteral("Create")));
+    QVERIFY(!Drive::child<QCheckBox>(w, "chkEdit")->isChecked());
+    QCOMPARE(Drive::child<QLabel>(w, "Label1")->text(), QStringLiteral("Customer ID"));
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 2);
+    QVERIFY(
+        Drive::toolbarKeyVisible(Drive::child<QToolBar>(w, "Toolbar1"), QStringLiteral("Create")));
 }
 
 void tst_ARInvoice::editMessages()
@@ -662,7 +699,7 @@ void tst_ARInvoice::editMessages()
     // A customer chosen in create mode is no invoice to edit.
     chooseCustomer(QStringLiteral("a"));
     addLine(QStringLiteral("B2"), QStringLiteral("9"));
-    w->ui.chkEdit->click();
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().last(), QStringLiteral("Please select an invoice to edit."));
     QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv, Qty FROM ARINVDETAIL")),
@@ -670,11 +707,11 @@ void tst_ARInvoice::editMessages()
 
     // All lines removed: nothing to save.
     chooseCustomer(QStringLiteral("4"));
-    QCOMPARE(w->ui.lstInvItems->count(), 1);
-    Drive::focus(w->ui.lstInvItems);
-    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Down);
-    QTest::keyClick(w->ui.lstInvItems, Qt::Key_Delete);
-    QCOMPARE(w->ui.lstInvItems->count(), 0);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 1);
+    Drive::focus(Drive::child<LineTable>(w, "lstInvItems"));
+    QTest::keyClick(Drive::child<LineTable>(w, "lstInvItems"), Qt::Key_Down);
+    QTest::keyClick(Drive::child<LineTable>(w, "lstInvItems"), Qt::Key_Delete);
+    QCOMPARE(Drive::child<LineTable>(w, "lstInvItems")->count(), 0);
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().last(), QStringLiteral("Please select a part number to invoice."));
 
@@ -684,7 +721,7 @@ void tst_ARInvoice::editMessages()
         Database db = Database::open();
         db.execute(QStringLiteral("UPDATE ARINVOICE SET Paid=1"));
     }
-    Drive::type(w->ui.txtFrt, QStringLiteral("3"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("3"));
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(
         m_fx->messages().last(),
@@ -694,7 +731,7 @@ void tst_ARInvoice::editMessages()
 
     // Clear in edit mode forgets the customer too.
     QVERIFY(press(QStringLiteral("Clear")));
-    w->ui.chkEdit->click();
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().last(), QStringLiteral("Please Select a customer to invoice."));
 }
@@ -709,12 +746,13 @@ void tst_ARInvoice::editKeepsTermsNoLongerListed()
         Database db = Database::open();
         db.execute(QStringLiteral("UPDATE ARINVOICE SET Terms='Net 90'"));
     }
-    w->ui.chkEdit->click();
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
     chooseCustomer(QStringLiteral("4"));
-    QCOMPARE(w->ui.cmdTerms->currentText(), QStringLiteral("Net 90"));
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->currentText(), QStringLiteral("Net 90"));
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT Terms FROM ARINVOICE")), QStringLiteral("Net 90"));
-    QCOMPARE(w->ui.cmdTerms->count(), 6); // only the invoice's own entry went
+    QCOMPARE(Drive::child<QComboBox>(w, "cmdTerms")->count(),
+             6); // only the invoice's own entry went
 }
 
 void tst_ARInvoice::paidInvoiceIsNotListedForEditing()
@@ -722,9 +760,9 @@ void tst_ARInvoice::paidInvoiceIsNotListedForEditing()
     addInvoice(5, QStringLiteral("ACM-1"), QStringLiteral("10"), true);
     addInvoice(6, QStringLiteral("ADS-2"), QStringLiteral("12"), false);
     ARInvoice *w = open();
-    w->ui.chkEdit->click();
-    QCOMPARE(w->ui.combCustID->count(), 1);
-    QCOMPARE(w->ui.combCustID->itemText(0), QStringLiteral("6  ADS-2"));
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->count(), 1);
+    QCOMPARE(Drive::child<QComboBox>(w, "combCustID")->itemText(0), QStringLiteral("6  ADS-2"));
 }
 
 void tst_ARInvoice::editIgnoresTheDateBox()
@@ -734,10 +772,10 @@ void tst_ARInvoice::editIgnoresTheDateBox()
     addLine(QStringLiteral("B2"), QStringLiteral("2"));
     QVERIFY(press(QStringLiteral("Create")));
     const QString stored = m_fx->value(QStringLiteral("SELECT InvDate FROM ARINVOICE"));
-    w->ui.chkEdit->click();
+    Drive::child<QCheckBox>(w, "chkEdit")->click();
     chooseCustomer(QStringLiteral("4"));
-    Drive::type(w->ui.txtInvDate, QStringLiteral("not a date"));
-    Drive::type(w->ui.txtCustPO, QStringLiteral("PO-9"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtInvDate"), QStringLiteral("not a date"));
+    Drive::type(Drive::child<QLineEdit>(w, "txtCustPO"), QStringLiteral("PO-9"));
     QVERIFY(press(QStringLiteral("Edit")));
     QCOMPARE(m_fx->messages().texts(), QStringList());
     QCOMPARE(m_fx->rows(QStringLiteral("SELECT InvDate, CustPO FROM ARINVOICE")),
@@ -767,9 +805,9 @@ void tst_ARInvoice::keysWithBlanksAreKeptWhole()
     ARInvoice *w = open();
     chooseCustomer(QStringLiteral("a "));
     QCOMPARE(w->currentCustID(), QStringLiteral("A B-5"));
-    QCOMPARE(w->ui.lstCust->item(0)->text(), QStringLiteral("Blank Key"));
+    QCOMPARE(Drive::child<QListWidget>(w, "lstCust")->item(0)->text(), QStringLiteral("Blank Key"));
     addLine(QStringLiteral("Z 9"), QStringLiteral("3"));
-    QCOMPARE(w->ui.txtTotal->text(), QStringLiteral("6.00"));
+    QCOMPARE(Drive::child<QLineEdit>(w, "txtTotal")->text(), QStringLiteral("6.00"));
     QVERIFY(press(QStringLiteral("Create")));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM ARINVOICE")), QStringLiteral("A B-5"));
     QCOMPARE(m_fx->value(QStringLiteral("SELECT ItemNo FROM ARINVDETAIL")) + u'|',

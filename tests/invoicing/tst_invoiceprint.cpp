@@ -1,6 +1,5 @@
 // The invoice window's Print and Clear: which number prints, the messages
 // for a box that names no invoice, and the Printed mark.
-#include "../reports/reportfixture.h"
 #include "app/mdiiv.h"
 #include "data/programdir.h"
 #include "invoicing/arinvoice.h"
@@ -8,6 +7,7 @@
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
 #include "support/invoicefixture.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -33,7 +33,10 @@ private Q_SLOTS:
     void clearInEditModeReturnsToCreate();
 
 private:
-    bool press(const QString &key) { return Drive::pressToolbarKey(m_win->Toolbar1, key); }
+    bool press(const QString &key)
+    {
+        return Drive::pressToolbarKey(Drive::child<QToolBar>(m_win, "Toolbar1"), key);
+    }
     QList<QStringList> printedFlags() const
     {
         return m_fx->rows(
@@ -50,25 +53,22 @@ private:
 void tst_InvoicePrint::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    Database db = m_fx->db();
-    QVERIFY_DB(ReportFixture::insert(db));
+    m_shown.clear();
+    m_window = ReportFixture::mainWindow(*m_fx, [this](std::shared_ptr<ReportDocument> doc,
+                                                       const QString &,
+                                                       int) { m_shown.push_back(std::move(doc)); });
     // An invoice number beyond 16 bits, and the counter past every invoice.
+    Database db = m_fx->db();
     QVERIFY_DB(Fixtures::Invoice(40000, u"ALY-1")
                    .date(QDate(2024, 6, 29))
                    .total(Money::fromUnits(10))
                    .add(db));
     QVERIFY_DB(db.execute(QStringLiteral("UPDATE CREATEINVNUM SET LastInvNum=40000")));
-    Fixtures::copyReports(m_fx->dir());
-    m_shown.clear();
-    m_window = std::make_unique<MDIIV>();
-    m_window->report1()->setToday(ReportFixture::today());
-    m_window->report1()->setShowHandler([this](std::shared_ptr<ReportDocument> doc, const QString &,
-                                               int) { m_shown.push_back(std::move(doc)); });
     Drive::showActive(m_window.get());
     m_window->menuItem(QStringLiteral("mnuInv"))->trigger();
     m_win = qobject_cast<ARInvoice *>(m_window->child(QStringLiteral("ARInvoice")));
     QVERIFY(m_win);
-    QCOMPARE(m_win->ui.txtInvoice->text(), QStringLiteral("40001"));
+    QCOMPARE(Drive::child<QLineEdit>(m_win, "txtInvoice")->text(), QStringLiteral("40001"));
 }
 
 void tst_InvoicePrint::cleanup()
@@ -100,7 +100,7 @@ void tst_InvoicePrint::printMarksTheInvoice()
         if (row[0] == QString::number(number))
             row[1] = QStringLiteral("True");
     }
-    Drive::type(m_win->ui.txtPrintInv, typed);
+    Drive::type(Drive::child<QLineEdit>(m_win, "txtPrintInv"), typed);
     QVERIFY(press(QStringLiteral("Print")));
 
     ReportControl *report1 = m_window->report1();
@@ -157,32 +157,34 @@ void tst_InvoicePrint::boxNamingNoInvoice()
     report1->setSelectionFormula(QStringLiteral("{ARINVOICE.Printed}= No"));
     const auto before = printedFlags();
 
-    Drive::type(m_win->ui.txtPrintInv, typed);
+    Drive::type(Drive::child<QLineEdit>(m_win, "txtPrintInv"), typed);
     QVERIFY(press(QStringLiteral("Print")));
     QCOMPARE(m_fx->messages().texts(), QStringList{message});
     QVERIFY(m_shown.empty());
     QCOMPARE(report1->SelectionFormula(), QStringLiteral("{ARINVOICE.Printed}= No"));
     QCOMPARE(printedFlags(), before);
-    QVERIFY(m_win->ui.txtPrintInv->hasFocus());
-    QCOMPARE(m_win->ui.txtPrintInv->text(), typed);
+    QVERIFY(Drive::child<QLineEdit>(m_win, "txtPrintInv")->hasFocus());
+    QCOMPARE(Drive::child<QLineEdit>(m_win, "txtPrintInv")->text(), typed);
 }
 
 void tst_InvoicePrint::clearInEditModeReturnsToCreate()
 {
-    m_win->ui.chkEdit->click();
-    Drive::focus(m_win->ui.combCustID);
-    QTest::keyClicks(m_win->ui.combCustID, QStringLiteral("1001"));
-    QCOMPARE(m_win->ui.txtInvoice->text(), QStringLiteral("1001"));
-    QVERIFY(m_win->ui.lstInvItems->count() > 0);
-    Drive::type(m_win->ui.txtPrintInv, QStringLiteral("1002"));
+    Drive::child<QCheckBox>(m_win, "chkEdit")->click();
+    Drive::focus(Drive::child<QComboBox>(m_win, "combCustID"));
+    QTest::keyClicks(Drive::child<QComboBox>(m_win, "combCustID"), QStringLiteral("1001"));
+    QCOMPARE(Drive::child<QLineEdit>(m_win, "txtInvoice")->text(), QStringLiteral("1001"));
+    QVERIFY(Drive::child<LineTable>(m_win, "lstInvItems")->count() > 0);
+    Drive::type(Drive::child<QLineEdit>(m_win, "txtPrintInv"), QStringLiteral("1002"));
 
     QVERIFY(press(QStringLiteral("Clear")));
-    QVERIFY(!m_win->ui.chkEdit->isChecked());
-    QCOMPARE(m_win->ui.txtInvoice->text(), QStringLiteral("40001"));
-    QCOMPARE(m_win->ui.txtPrintInv->text(), QString());
-    QCOMPARE(m_win->ui.lstInvItems->count(), 0);
-    QVERIFY(Drive::toolbarKeyVisible(m_win->Toolbar1, QStringLiteral("Create")));
-    QVERIFY(Drive::toolbarKeyVisible(m_win->Toolbar1, QStringLiteral("Print")));
+    QVERIFY(!Drive::child<QCheckBox>(m_win, "chkEdit")->isChecked());
+    QCOMPARE(Drive::child<QLineEdit>(m_win, "txtInvoice")->text(), QStringLiteral("40001"));
+    QCOMPARE(Drive::child<QLineEdit>(m_win, "txtPrintInv")->text(), QString());
+    QCOMPARE(Drive::child<LineTable>(m_win, "lstInvItems")->count(), 0);
+    QVERIFY(Drive::toolbarKeyVisible(Drive::child<QToolBar>(m_win, "Toolbar1"),
+                                     QStringLiteral("Create")));
+    QVERIFY(Drive::toolbarKeyVisible(Drive::child<QToolBar>(m_win, "Toolbar1"),
+                                     QStringLiteral("Print")));
     QVERIFY(m_shown.empty());
     QCOMPARE(m_fx->messages().texts(), QStringList());
 }

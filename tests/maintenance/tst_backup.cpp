@@ -87,11 +87,8 @@ private Q_SLOTS:
 
 private:
     Backup *open();
-    QLineEdit *path(Backup *b) { return b->findChild<QLineEdit *>(QStringLiteral("txtDrivePath")); }
-    QPushButton *button(Backup *b, const char *name)
-    {
-        return b->findChild<QPushButton *>(QString::fromLatin1(name));
-    }
+    QLineEdit *path(Backup *b) { return Drive::child<QLineEdit>(b, "txtDrivePath"); }
+    QPushButton *button(Backup *b, const char *name) { return Drive::child<QPushButton>(b, name); }
     // Files in the target folder other than the database.
     QStringList targetFiles() const
     {
@@ -142,11 +139,10 @@ void tst_Backup::windowLooksAsItShould()
     QVERIFY(!(b->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(b->minimumSize(), b->maximumSize());
     QVERIFY(!b->windowIcon().isNull());
-    QCOMPARE(b->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+    QCOMPARE(Drive::child<QLabel>(b, "Label1")->text(),
              QStringLiteral("Please select a directory and drive to back up the database or type "
                             "in the drive and path."));
-    QCOMPARE(b->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
-             QStringLiteral("Exapmle: C:\\quorvo.mdb"));
+    QCOMPARE(Drive::child<QLabel>(b, "Label2")->text(), QStringLiteral("Exapmle: C:\\quorvo.mdb"));
     QCOMPARE(button(b, "cmdBrowes")->text(), QStringLiteral("Browes"));
     QCOMPARE(button(b, "cmdBackup")->text(), QStringLiteral("Backup"));
     QVERIFY(path(b)->text().isEmpty());

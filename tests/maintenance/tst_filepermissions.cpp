@@ -114,8 +114,8 @@ void tst_FilePermissions::backUp(const QString &target)
     m_main->menuItem(QStringLiteral("munBack"))->trigger();
     const auto windows = backupWindows();
     QCOMPARE(windows.size(), 1);
-    windows.first()->findChild<QLineEdit *>(QStringLiteral("txtDrivePath"))->setText(target);
-    windows.first()->findChild<QPushButton *>(QStringLiteral("cmdBackup"))->click();
+    Drive::child<QLineEdit>(windows.first(), "txtDrivePath")->setText(target);
+    Drive::child<QPushButton>(windows.first(), "cmdBackup")->click();
 }
 
 void tst_FilePermissions::keepModeOwnerAndGroup_data()

@@ -2,7 +2,6 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
-#include "forms_common/longwork.h"
 #include "forms_common/workprogress.h"
 #include "support/damage.h"
 #include "support/invoicefixture.h"
@@ -645,9 +644,9 @@ void tst_Maintenance::checkDatabaseSaysWhatItFound()
                                    QStringLiteral("CustID")));
     const QByteArray digest = fileDigest(m_fx->databasePath());
     if (state == QLatin1String("cancel"))
-        LongWork::setCancelRequest([] { return true; });
+        WorkProgressDialog::setObserver([](QProgressDialog &dialog) { dialog.cancel(); });
     trigger("mnuCheck");
-    LongWork::setCancelRequest(nullptr);
+    WorkProgressDialog::setObserver(nullptr);
 
     QCOMPARE(m_fx->messages().shown().size(), size_t(1));
     const QString message = m_fx->messages().last();

@@ -75,7 +75,8 @@ private:
     void doubleClick(int row);
     [[nodiscard]] bool pay()
     {
-        return Drive::pressToolbarKey(m_win->toolbar(), QStringLiteral("Pay"));
+        return Drive::pressToolbarKey(Drive::child<QToolBar>(m_win.get(), "Toolbar1"),
+                                      QStringLiteral("Pay"));
     }
 
     std::unique_ptr<ProgramFixture> m_fx;
@@ -110,16 +111,16 @@ void tst_Payment::cleanup()
 void tst_Payment::open()
 {
     m_win = std::make_unique<Payment>(m_fx->session());
-    combCustID = m_win->findChild<QComboBox *>(QStringLiteral("combCustID"));
-    List1 = m_win->findChild<QListWidget *>(QStringLiteral("List1"));
-    List2 = m_win->findChild<LineTable *>(QStringLiteral("List2"));
-    labInvNum = m_win->findChild<QLabel *>(QStringLiteral("labInvNum"));
-    Label9 = m_win->findChild<QLabel *>(QStringLiteral("Label9"));
-    Text1 = m_win->findChild<QLineEdit *>(QStringLiteral("Text1"));
-    txtCheckNo = m_win->findChild<QLineEdit *>(QStringLiteral("txtCheckNo"));
-    txtCreditMemo = m_win->findChild<QLineEdit *>(QStringLiteral("txtCreditMemo"));
-    txtPostDate = m_win->findChild<QLineEdit *>(QStringLiteral("txtPostDate"));
-    chkCredit = m_win->findChild<QCheckBox *>(QStringLiteral("chkCredit"));
+    combCustID = Drive::child<QComboBox>(m_win.get(), "combCustID");
+    List1 = Drive::child<QListWidget>(m_win.get(), "List1");
+    List2 = Drive::child<LineTable>(m_win.get(), "List2");
+    labInvNum = Drive::child<QLabel>(m_win.get(), "labInvNum");
+    Label9 = Drive::child<QLabel>(m_win.get(), "Label9");
+    Text1 = Drive::child<QLineEdit>(m_win.get(), "Text1");
+    txtCheckNo = Drive::child<QLineEdit>(m_win.get(), "txtCheckNo");
+    txtCreditMemo = Drive::child<QLineEdit>(m_win.get(), "txtCreditMemo");
+    txtPostDate = Drive::child<QLineEdit>(m_win.get(), "txtPostDate");
+    chkCredit = Drive::child<QCheckBox>(m_win.get(), "chkCredit");
     QVERIFY(combCustID && List1 && List2 && labInvNum && Label9 && Text1 && txtCheckNo &&
             txtCreditMemo && txtPostDate && chkCredit);
     Drive::showActive(m_win.get());
@@ -155,13 +156,17 @@ void tst_Payment::opensEmpty()
     QCOMPARE(Label9->text(), QStringLiteral("Check #"));
     QVERIFY(txtCheckNo->isVisible());
     QVERIFY(!txtCreditMemo->isVisible());
-    QCOMPARE(Drive::toolbarAction(m_win->toolbar(), QStringLiteral("Pay"))->toolTip(),
-             QStringLiteral("Pay Invoice (Ctrl+S)"));
-    QCOMPARE(Drive::toolbarAction(m_win->toolbar(), QStringLiteral("Clear"))->toolTip(),
+    QCOMPARE(
+        Drive::toolbarAction(Drive::child<QToolBar>(m_win.get(), "Toolbar1"), QStringLiteral("Pay"))
+            ->toolTip(),
+        QStringLiteral("Pay Invoice (Ctrl+S)"));
+    QCOMPARE(Drive::toolbarAction(Drive::child<QToolBar>(m_win.get(), "Toolbar1"),
+                                  QStringLiteral("Clear"))
+                 ->toolTip(),
              QStringLiteral("Clear Form (Ctrl+L)"));
     // Every box is announced by its label.
     const auto buddy = [this](const char *label) {
-        auto *l = m_win->findChild<QLabel *>(QString::fromLatin1(label));
+        auto *l = Drive::child<QLabel>(m_win.get(), label);
         return l ? l->buddy() : nullptr;
     };
     QCOMPARE(buddy("Label1"), combCustID);
@@ -522,7 +527,8 @@ void tst_Payment::clearEmptiesWindow()
     txtCheckNo->setText(QStringLiteral("501"));
     chkCredit->setCheckState(Qt::Checked);
     txtCreditMemo->setText(QStringLiteral("CM-1"));
-    QVERIFY(Drive::pressToolbarKey(m_win->toolbar(), QStringLiteral("Clear")));
+    QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(m_win.get(), "Toolbar1"),
+                                   QStringLiteral("Clear")));
     QCOMPARE(List1->count(), 0);
     QCOMPARE(List2->count(), 0);
     QCOMPARE(combCustID->currentText(), QString());

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QToolBar>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -174,16 +175,17 @@ void tst_BadFiles::refusedFile()
     // then press Create with everything filled in (another write).
     auto w = std::make_unique<Customer>(m_fx->session());
     Drive::showActive(w.get());
-    auto *combo = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
+    auto *combo = Drive::child<QComboBox>(w.get(), "combCustID");
     QCOMPARE(combo->count() > 0, readable);
-    auto *name = w->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *name = Drive::child<QLineEdit>(w.get(), "Text1");
     Drive::type(name, QStringLiteral("Zeta Works"));
     Drive::tab(name);
-    w->findChild<QLineEdit *>(QStringLiteral("txtID"))->setText(QStringLiteral("ZKS-9"));
+    Drive::child<QLineEdit>(w.get(), "txtID")->setText(QStringLiteral("ZKS-9"));
     const char *boxes[] = {"Text2", "Text3", "Text4", "Text5", "Text6"};
     for (const char *box : boxes)
-        w->findChild<QLineEdit *>(QString::fromLatin1(box))->setText(QStringLiteral("x"));
-    QVERIFY(Drive::pressToolbarKey(w->toolbar(), QStringLiteral("Create")));
+        Drive::child<QLineEdit>(w.get(), box)->setText(QStringLiteral("x"));
+    QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(w.get(), "Toolbar1"),
+                                   QStringLiteral("Create")));
 
     const QStringList texts = m_fx->messages().texts();
     QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'|'))); // the number and the record

@@ -26,10 +26,7 @@ namespace {
 
 QLineEdit *box(QWidget *w, const char *name)
 {
-    auto *b = w->findChild<QLineEdit *>(QString::fromLatin1(name));
-    if (!b)
-        qFatal("no box %s", name);
-    return b;
+    return Drive::child<QLineEdit>(w, name);
 }
 
 } // namespace
@@ -132,7 +129,8 @@ void tst_BadInput::customerBoxes()
         Drive::tab(box(w.get(), name));
         const QString typed = box(w.get(), name)->text();
         const QStringList before = dumpAll(*m_fx);
-        QVERIFY(Drive::pressToolbarKey(w->toolbar(), QStringLiteral("Create")));
+        QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(w.get(), "Toolbar1"),
+                                       QStringLiteral("Create")));
         changedOrSaid(before, QString::fromLatin1(name));
         const qint64 customers = m_fx->count(QStringLiteral("Customer"));
         QVERIFY(customers == 1 || customers == 2);
@@ -167,33 +165,33 @@ void tst_BadInput::invoiceBoxes()
         auto w = std::make_unique<ARInvoice>(m_fx->session());
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         Drive::showActive(w.get());
-        Ui::ARInvoice &ui = w->ui;
-        Drive::focus(ui.combCustID);
-        ui.combCustID->lineEdit()->selectAll();
-        QTest::keyClicks(ui.combCustID, QStringLiteral("a"));
-        Drive::type(ui.combInvPartNo, QStringLiteral("A1"));
-        Drive::tab(ui.combInvPartNo);
+        Drive::focus(Drive::child<QComboBox>(w.get(), "combCustID"));
+        Drive::child<QComboBox>(w.get(), "combCustID")->lineEdit()->selectAll();
+        QTest::keyClicks(Drive::child<QComboBox>(w.get(), "combCustID"), QStringLiteral("a"));
+        Drive::type(Drive::child<QComboBox>(w.get(), "combInvPartNo"), QStringLiteral("A1"));
+        Drive::tab(Drive::child<QComboBox>(w.get(), "combInvPartNo"));
         const bool lineBox = qstrcmp(name, "txtInvQty") == 0 || qstrcmp(name, "txtInvPrice") == 0;
         if (qstrcmp(name, "txtComm") == 0) {
-            Drive::focus(ui.txtComm);
-            ui.txtComm->setPlainText(text);
+            Drive::focus(Drive::child<QPlainTextEdit>(w.get(), "txtComm"));
+            Drive::child<QPlainTextEdit>(w.get(), "txtComm")->setPlainText(text);
         } else if (lineBox) {
-            Drive::type(ui.txtInvQty, QStringLiteral("2"));
-            Drive::tab(ui.txtInvQty);
+            Drive::type(Drive::child<QLineEdit>(w.get(), "txtInvQty"), QStringLiteral("2"));
+            Drive::tab(Drive::child<QLineEdit>(w.get(), "txtInvQty"));
             typeText(box(w.get(), name), text);
             Drive::tab(box(w.get(), name));
             if (qstrcmp(name, "txtInvQty") == 0)
-                Drive::tab(ui.txtInvPrice);
+                Drive::tab(Drive::child<QLineEdit>(w.get(), "txtInvPrice"));
         } else {
-            Drive::type(ui.txtInvQty, QStringLiteral("2"));
-            Drive::tab(ui.txtInvQty);
-            Drive::tab(ui.txtInvPrice);
+            Drive::type(Drive::child<QLineEdit>(w.get(), "txtInvQty"), QStringLiteral("2"));
+            Drive::tab(Drive::child<QLineEdit>(w.get(), "txtInvQty"));
+            Drive::tab(Drive::child<QLineEdit>(w.get(), "txtInvPrice"));
             typeText(box(w.get(), name), text);
             Drive::tab(box(w.get(), name));
         }
         const QStringList before = dumpAll(*m_fx);
-        const int lines = ui.lstInvItems->count();
-        QVERIFY(Drive::pressToolbarKey(w->Toolbar1, QStringLiteral("Create")));
+        const int lines = Drive::child<LineTable>(w.get(), "lstInvItems")->count();
+        QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(w.get(), "Toolbar1"),
+                                       QStringLiteral("Create")));
         changedOrSaid(before, QString::fromLatin1(name));
         // Whole or absent: header, its lines and the counter together.
         const QString stored = m_fx->value(QStringLiteral("SELECT MAX(CustInv) FROM ARINVOICE"));
@@ -217,17 +215,18 @@ void tst_BadInput::paymentBoxes()
         m_fx->messages().clear();
         auto w = std::make_unique<Payment>(m_fx->session());
         Drive::showActive(w.get());
-        auto *comb = w->findChild<QComboBox *>(QStringLiteral("combCustID"));
+        auto *comb = Drive::child<QComboBox>(w.get(), "combCustID");
         comb->setCurrentIndex(comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
-        doubleClick(w->findChild<LineTable *>(QStringLiteral("List2")), 0);
+        doubleClick(Drive::child<LineTable>(w.get(), "List2"), 0);
         box(w.get(), "Text1")->setText(QStringLiteral("40.00"));
         box(w.get(), "txtCheckNo")->setText(QStringLiteral("501"));
         if (qstrcmp(name, "txtCreditMemo") == 0)
-            w->findChild<QCheckBox *>(QStringLiteral("chkCredit"))->setChecked(true);
+            Drive::child<QCheckBox>(w.get(), "chkCredit")->setChecked(true);
         typeText(box(w.get(), name), text);
         const QString typed = box(w.get(), name)->text();
         const QStringList before = dumpAll(*m_fx);
-        QVERIFY(Drive::pressToolbarKey(w->toolbar(), QStringLiteral("Pay")));
+        QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(w.get(), "Toolbar1"),
+                                       QStringLiteral("Pay")));
         changedOrSaid(before, QString::fromLatin1(name));
         const qint64 payments = m_fx->count(QStringLiteral("AmountPaid"));
         QVERIFY(payments <= 1);
@@ -268,12 +267,12 @@ void tst_BadInput::inventoryBoxes()
         const char *valid[] = {"Z900", "Zip tie", "0.25", "6.5"};
         for (int i = 0; i < 4; ++i)
             box(w.get(), boxes[i])->setText(QString::fromLatin1(valid[i]));
-        auto *type = w->findChild<QComboBox *>(QStringLiteral("combItemType"));
+        auto *type = Drive::child<QComboBox>(w.get(), "combItemType");
         type->setCurrentIndex(0);
         typeText(box(w.get(), name), text);
         Drive::tab(box(w.get(), name));
         const QStringList before = dumpAll(*m_fx);
-        auto *bar = w->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+        auto *bar = Drive::child<QToolBar>(w.get(), "Toolbar1");
         QVERIFY(Drive::pressToolbarKey(bar, QStringLiteral("Add")));
         changedOrSaid(before, QString::fromLatin1(name));
         QVERIFY(m_fx->count(QStringLiteral("Inventory")) <= 2);
@@ -296,7 +295,7 @@ void tst_BadInput::companyBoxes()
         typeText(box(w.get(), name.constData()), text);
         Drive::tab(box(w.get(), name.constData()));
         const QStringList before = dumpAll(*m_fx);
-        auto *bar = w->findChild<QToolBar *>(QStringLiteral("Toolbar1"));
+        auto *bar = Drive::child<QToolBar>(w.get(), "Toolbar1");
         QVERIFY(Drive::pressToolbarKey(bar, QStringLiteral("Add")));
         changedOrSaid(before, QString::fromLatin1(name));
         QVERIFY(m_fx->count(QStringLiteral("COMPANY")) <= 1);

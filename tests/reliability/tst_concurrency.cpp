@@ -120,14 +120,13 @@ void tst_Concurrency::busyFileIsWaitedFor()
         std::this_thread::yield();
     QElapsedTimer clock;
     clock.start();
-    auto *name = window->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *name = Drive::child<QLineEdit>(window.get(), "Text1");
     Drive::type(name, QStringLiteral("Acme Supply"));
     Drive::tab(name);
     const qint64 waited = clock.elapsed();
     other.join();
     QCOMPARE(m_fx->messages().texts(), QStringList());
-    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("txtID"))->text(),
-             QStringLiteral("ALY-1"));
+    QCOMPARE(Drive::child<QLineEdit>(window.get(), "txtID")->text(), QStringLiteral("ALY-1"));
     QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
 }
 
@@ -141,7 +140,7 @@ void tst_Concurrency::busyFileIsReported()
     other.execute(QStringLiteral("BEGIN IMMEDIATE"));
     QElapsedTimer clock;
     clock.start();
-    auto *name = window->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *name = Drive::child<QLineEdit>(window.get(), "Text1");
     Drive::type(name, QStringLiteral("Acme Supply"));
     Drive::tab(name);
     QVERIFY(clock.elapsed() >= 250); // waited before giving up

@@ -66,14 +66,6 @@ QStringList texts(std::initializer_list<const QWidget *> widgets)
     return out;
 }
 
-template <typename T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 } // namespace
 
 class tst_FailurePoints : public QObject
@@ -162,52 +154,56 @@ Action tst_FailurePoints::action(const QString &name)
         };
         const auto boxes = [this] {
             QWidget *w = m_win.get();
-            return texts({child<QLineEdit>(w, "txtID"), child<QLineEdit>(w, "Text1"),
-                          child<QLineEdit>(w, "Text2"), child<QLineEdit>(w, "Text3"),
-                          child<QLineEdit>(w, "Text4"), child<QLineEdit>(w, "Text5"),
-                          child<QLineEdit>(w, "Text6"), child<QLineEdit>(w, "Text12")});
+            return texts({Drive::child<QLineEdit>(w, "txtID"), Drive::child<QLineEdit>(w, "Text1"),
+                          Drive::child<QLineEdit>(w, "Text2"), Drive::child<QLineEdit>(w, "Text3"),
+                          Drive::child<QLineEdit>(w, "Text4"), Drive::child<QLineEdit>(w, "Text5"),
+                          Drive::child<QLineEdit>(w, "Text6"),
+                          Drive::child<QLineEdit>(w, "Text12")});
         };
-        const auto bar = [this] { return static_cast<Customer *>(m_win.get())->toolbar(); };
+        const auto bar = [this] { return Drive::child<QToolBar>(m_win.get(), "Toolbar1"); };
         a.kept = boxes;
         if (name == QLatin1String("new customer number")) {
             a.prepare = [=, this] {
                 open();
-                typeText(child<QLineEdit>(m_win.get(), "Text1"), QStringLiteral("Müller & Søn"));
+                typeText(Drive::child<QLineEdit>(m_win.get(), "Text1"),
+                         QStringLiteral("Müller & Søn"));
             };
-            a.act = [this] { Drive::tab(child<QLineEdit>(m_win.get(), "Text1")); };
-            a.kept = [this] { return texts({child<QLineEdit>(m_win.get(), "Text1")}); };
+            a.act = [this] { Drive::tab(Drive::child<QLineEdit>(m_win.get(), "Text1")); };
+            a.kept = [this] { return texts({Drive::child<QLineEdit>(m_win.get(), "Text1")}); };
         } else if (name == QLatin1String("create customer")) {
             a.prepare = [=, this] {
                 open();
                 QWidget *w = m_win.get();
-                Drive::type(child<QLineEdit>(w, "Text1"), QStringLiteral("O'Brien & Sons"));
-                Drive::tab(child<QLineEdit>(w, "Text1"));
+                Drive::type(Drive::child<QLineEdit>(w, "Text1"), QStringLiteral("O'Brien & Sons"));
+                Drive::tab(Drive::child<QLineEdit>(w, "Text1"));
                 const char *rest[] = {"Text2", "Text3", "Text4", "Text5", "Text6", "Text12"};
                 const char *values[] = {"2 Elm St", "Dover", "DE", "19901", "555-0199", "1500"};
                 for (int i = 0; i < 6; ++i)
-                    Drive::type(child<QLineEdit>(w, rest[i]), QString::fromLatin1(values[i]));
+                    Drive::type(Drive::child<QLineEdit>(w, rest[i]),
+                                QString::fromLatin1(values[i]));
             };
             a.act = [=] { QVERIFY(Drive::pressToolbarKey(bar(), QStringLiteral("Create"))); };
         } else if (name == QLatin1String("edit customer")) {
             a.prepare = [=, this] {
                 open();
-                auto *comb = child<QComboBox>(m_win.get(), "combCustID");
+                auto *comb = Drive::child<QComboBox>(m_win.get(), "combCustID");
                 comb->setCurrentIndex(
                     comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
-                Drive::type(child<QLineEdit>(m_win.get(), "Text1"),
+                Drive::type(Drive::child<QLineEdit>(m_win.get(), "Text1"),
                             QStringLiteral("Acme % Supply_"));
-                Drive::type(child<QLineEdit>(m_win.get(), "Text12"), QStringLiteral("2500.50"));
+                Drive::type(Drive::child<QLineEdit>(m_win.get(), "Text12"),
+                            QStringLiteral("2500.50"));
             };
             a.act = [=] { QVERIFY(Drive::pressToolbarKey(bar(), QStringLiteral("Edit"))); };
         } else if (name == QLatin1String("remove customer")) {
             a.prepare = [=, this] {
                 open();
-                auto *comb = child<QComboBox>(m_win.get(), "combCustID");
+                auto *comb = Drive::child<QComboBox>(m_win.get(), "combCustID");
                 comb->setCurrentIndex(
                     comb->findData(QStringLiteral("BAR-2"), KeyedListModel::KeyRole));
             };
             a.act = [this] {
-                auto *remove = child<QCheckBox>(m_win.get(), "chkRemove");
+                auto *remove = Drive::child<QCheckBox>(m_win.get(), "chkRemove");
                 remove->setChecked(false);
                 remove->setChecked(true);
             };
@@ -219,51 +215,57 @@ Action tst_FailurePoints::action(const QString &name)
             m_win = std::make_unique<Payment>(m_fx->session());
             Drive::showActive(m_win.get());
             QWidget *w = m_win.get();
-            auto *comb = child<QComboBox>(w, "combCustID");
+            auto *comb = Drive::child<QComboBox>(w, "combCustID");
             comb->setCurrentIndex(comb->findData(QStringLiteral("ACE-1"), KeyedListModel::KeyRole));
-            doubleClick(child<LineTable>(w, "List2"), 0);
-            Drive::type(child<QLineEdit>(w, "Text1"), amount);
-            Drive::type(child<QLineEdit>(w, "txtCheckNo"), QStringLiteral("501"));
+            doubleClick(Drive::child<LineTable>(w, "List2"), 0);
+            Drive::type(Drive::child<QLineEdit>(w, "Text1"), amount);
+            Drive::type(Drive::child<QLineEdit>(w, "txtCheckNo"), QStringLiteral("501"));
         };
         a.act = [this] {
-            QVERIFY(Drive::pressToolbarKey(static_cast<Payment *>(m_win.get())->toolbar(),
+            QVERIFY(Drive::pressToolbarKey(Drive::child<QToolBar>(m_win.get(), "Toolbar1"),
                                            QStringLiteral("Pay")));
         };
         a.kept = [this] {
             QWidget *w = m_win.get();
-            return texts({child<QLabel>(w, "labInvNum"), child<QLineEdit>(w, "Text1"),
-                          child<QLineEdit>(w, "txtCheckNo"), child<QComboBox>(w, "combCustID")});
+            return texts({Drive::child<QLabel>(w, "labInvNum"), Drive::child<QLineEdit>(w, "Text1"),
+                          Drive::child<QLineEdit>(w, "txtCheckNo"),
+                          Drive::child<QComboBox>(w, "combCustID")});
         };
     } else if (name.endsWith(QLatin1String("invoice"))) {
         const bool edit = name.startsWith(QLatin1String("edit"));
-        const auto win = [this] { return static_cast<ARInvoice *>(m_win.get()); };
         a.prepare = [=, this] {
             m_win = std::make_unique<ARInvoice>(m_fx->session());
             m_win->setAttribute(Qt::WA_DeleteOnClose, false);
             Drive::showActive(m_win.get());
-            Ui::ARInvoice &ui = win()->ui;
+            QWidget *w = m_win.get();
             if (edit)
-                ui.chkEdit->click();
-            Drive::focus(ui.combCustID);
-            ui.combCustID->lineEdit()->selectAll();
-            QTest::keyClicks(ui.combCustID, edit ? QStringLiteral("1") : QStringLiteral("a"));
-            Drive::type(ui.combInvPartNo, QStringLiteral("A1"));
-            Drive::tab(ui.combInvPartNo);
-            Drive::type(ui.txtInvQty, QStringLiteral("2"));
-            Drive::tab(ui.txtInvQty);
-            Drive::tab(ui.txtInvPrice);
-            Drive::type(ui.txtFrt, QStringLiteral("5"));
-            Drive::type(ui.txtCustPO, QStringLiteral("PO-'9'"));
+                Drive::child<QCheckBox>(w, "chkEdit")->click();
+            Drive::focus(Drive::child<QComboBox>(w, "combCustID"));
+            Drive::child<QComboBox>(w, "combCustID")->lineEdit()->selectAll();
+            QTest::keyClicks(Drive::child<QComboBox>(w, "combCustID"),
+                             edit ? QStringLiteral("1") : QStringLiteral("a"));
+            Drive::type(Drive::child<QComboBox>(w, "combInvPartNo"), QStringLiteral("A1"));
+            Drive::tab(Drive::child<QComboBox>(w, "combInvPartNo"));
+            Drive::type(Drive::child<QLineEdit>(w, "txtInvQty"), QStringLiteral("2"));
+            Drive::tab(Drive::child<QLineEdit>(w, "txtInvQty"));
+            Drive::tab(Drive::child<QLineEdit>(w, "txtInvPrice"));
+            Drive::type(Drive::child<QLineEdit>(w, "txtFrt"), QStringLiteral("5"));
+            Drive::type(Drive::child<QLineEdit>(w, "txtCustPO"), QStringLiteral("PO-'9'"));
         };
-        a.act = [=] {
-            QVERIFY(Drive::pressToolbarKey(win()->Toolbar1, edit ? QStringLiteral("Edit")
-                                                                 : QStringLiteral("Create")));
+        a.act = [=, this] {
+            QVERIFY(
+                Drive::pressToolbarKey(Drive::child<QToolBar>(m_win.get(), "Toolbar1"),
+                                       edit ? QStringLiteral("Edit") : QStringLiteral("Create")));
         };
-        a.kept = [=] {
-            Ui::ARInvoice &ui = win()->ui;
-            return texts({ui.txtInvoice, ui.txtCustPO, ui.txtFrt, ui.txtTax, ui.txtTotal,
-                          ui.combCustID}) +
-                   QStringList{QString::number(ui.lstInvItems->count())};
+        a.kept = [this] {
+            QWidget *w = m_win.get();
+            return texts({Drive::child<QLineEdit>(w, "txtInvoice"),
+                          Drive::child<QLineEdit>(w, "txtCustPO"),
+                          Drive::child<QLineEdit>(w, "txtFrt"),
+                          Drive::child<QLineEdit>(w, "txtTax"),
+                          Drive::child<QLineEdit>(w, "txtTotal"),
+                          Drive::child<QComboBox>(w, "combCustID")}) +
+                   QStringList{QString::number(Drive::child<LineTable>(w, "lstInvItems")->count())};
         };
     } else if (name == QLatin1String("delete one")) {
         a.prepare = [this] { m_fx->messages().type(QStringLiteral("1002")); };

@@ -3,12 +3,12 @@
 // selection it runs, and each window's own report.
 #include "app/mdiiv.h"
 #include "data/programdir.h"
-#include "reportfixture.h"
 #include "reports/daterangewindow.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcontrol.h"
 #include "reports/salesreport.h"
 #include "reports/saletax.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -46,13 +46,10 @@ private Q_SLOTS:
 
 private:
     QWidget *open(const char *menuItem);
-    QLineEdit *box(QWidget *w, const char *name) const
-    {
-        return w->findChild<QLineEdit *>(QLatin1String(name));
-    }
+    QLineEdit *box(QWidget *w, const char *name) const { return Drive::child<QLineEdit>(w, name); }
     QPushButton *getReportButton(QWidget *w) const
     {
-        return w->findChild<QPushButton *>(QStringLiteral("Command1"));
+        return Drive::child<QPushButton>(w, "Command1");
     }
 
     // Declared before the main window: its show handler captures them.
@@ -64,14 +61,10 @@ private:
 void tst_DateRange::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    Database db = m_fx->db();
-    QVERIFY_DB(ReportFixture::insert(db));
-    Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
-    m_window = std::make_unique<MDIIV>();
-    m_window->report1()->setToday(ReportFixture::today());
-    m_window->report1()->setShowHandler([this](std::shared_ptr<ReportDocument> doc, const QString &,
-                                               int) { m_shown.push_back(std::move(doc)); });
+    m_window = ReportFixture::mainWindow(*m_fx, [this](std::shared_ptr<ReportDocument> doc,
+                                                       const QString &,
+                                                       int) { m_shown.push_back(std::move(doc)); });
     Drive::showActive(m_window.get());
 }
 

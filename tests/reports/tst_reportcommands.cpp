@@ -3,11 +3,11 @@
 // asked for by "By Customer", and "Print All Invoices" marking what it listed.
 #include "app/mdiiv.h"
 #include "data/programdir.h"
-#include "reportfixture.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
 #include "support/invoicefixture.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -61,15 +61,9 @@ private:
 void tst_ReportCommands::init()
 {
     m_fx = std::make_unique<ProgramFixture>();
-    Database db = m_fx->db();
-    QVERIFY_DB(ReportFixture::insert(db));
-    Fixtures::copyReports(m_fx->dir());
     m_shown.clear();
-    m_window = std::make_unique<MDIIV>();
-    ReportControl *report1 = m_window->report1();
-    report1->setToday(ReportFixture::today());
-    report1->setShowHandler(
-        [this](std::shared_ptr<ReportDocument> doc, const QString &title, int state) {
+    m_window = ReportFixture::mainWindow(
+        *m_fx, [this](std::shared_ptr<ReportDocument> doc, const QString &title, int state) {
             m_shown.push_back({std::move(doc), title, state});
         });
 }

@@ -4,11 +4,11 @@
 #include "data/programdir.h"
 #include "data/reportdata.h"
 #include "data/session.h"
-#include "forms_common/longwork.h"
-#include "reportfixture.h"
+#include "forms_common/workprogress.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/reportcontrol.h"
 #include "reports/reportpreview.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QToolBar>
 
@@ -52,7 +53,7 @@ const char *const endless = "Customer.CustID, (WITH RECURSIVE c(x) AS (SELECT 1 
 
 QAction *previewAction(ReportPreview &preview, const char *name)
 {
-    return preview.findChild<QToolBar *>(QStringLiteral("Toolbar1"))
+    return Drive::child<QToolBar>(&preview, "Toolbar1")
         ->findChild<QAction *>(QString::fromLatin1(name));
 }
 
@@ -321,8 +322,8 @@ void tst_ReportControl::previewPagesAndZoom()
     control.setAction(1);
     QCOMPARE(m_shown.size(), size_t(1));
     ReportPreview preview(m_shown.front());
-    auto *count = preview.findChild<QLabel *>(QStringLiteral("labPageCount"));
-    auto *box = preview.findChild<QSpinBox *>(QStringLiteral("txtPage"));
+    auto *count = Drive::child<QLabel>(&preview, "labPageCount");
+    auto *box = Drive::child<QSpinBox>(&preview, "txtPage");
     QCOMPARE(preview.currentPage(), 0);
     QVERIFY(!previewAction(preview, "cmdPrev")->isEnabled());
     QVERIFY(previewAction(preview, "cmdNext")->isEnabled());
@@ -339,7 +340,7 @@ void tst_ReportControl::previewPagesAndZoom()
     previewAction(preview, "cmdFirst")->trigger();
     QCOMPARE(preview.currentPage(), 0);
 
-    auto *view = preview.findChild<QLabel *>(QStringLiteral("pageView"));
+    auto *view = Drive::child<QLabel>(&preview, "pageView");
     preview.setZoom(1.0);
     const int full = view->pixmap().width();
     preview.setZoom(0.5);
@@ -438,12 +439,15 @@ void tst_ReportControl::longReportCanBeCancelled()
 {
     const QString file = editedCustomerList(m_fx->dir(), QStringLiteral("select"), endless);
     int asked = 0;
-    LongWork::setCancelRequest([&asked] { return ++asked >= 3; });
+    WorkProgressDialog::setObserver([&asked](QProgressDialog &dialog) {
+        if (++asked >= 3)
+            dialog.cancel();
+    });
     ReportControl control;
     setUp(control, QString(), QString());
     control.setReportFileName(file);
     control.setAction(1);
-    LongWork::setCancelRequest(nullptr);
+    WorkProgressDialog::setObserver(nullptr);
 
     QCOMPARE(asked, 3);
     QVERIFY(m_shown.empty());

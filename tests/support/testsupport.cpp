@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include "app/helpwindow.h"
+#include "app/mdiiv.h"
 #include "data/pg/pgbooks.h"
 #include "data/programdir.h"
 #include "forms_common/linetable.h"
@@ -99,6 +101,40 @@ ProgramFixture::~ProgramFixture()
     Database::setStatementHook(nullptr);
 }
 
+MainWindowFixture::MainWindowFixture()
+{
+    Fixtures::copyReports(dir());
+    Fixtures::addCustomer(QStringLiteral("ACM-1"), QStringLiteral("Acme Supply"));
+    m_main = new MDIIV;
+    Drive::showActive(m_main);
+}
+
+MainWindowFixture::~MainWindowFixture()
+{
+    HelpWindow::setDesktopViewerCheck(nullptr);
+    delete m_main.data();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            w->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+MDIIV *MainWindowFixture::main() const
+{
+    return m_main;
+}
+
+QWidget *MainWindowFixture::window(const QString &name) const
+{
+    QWidget *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->objectName() == name || top->inherits(qPrintable(name))))
+            found = top;
+    }
+    return found ? found : m_main->findChild<QWidget *>(name);
+}
+
 QString ProgramFixture::databasePath() const
 {
     return ProgramDir::databasePath();
@@ -161,6 +197,15 @@ void copyReports(const QString &programDir)
 } // namespace Fixtures
 
 namespace Drive {
+
+void missingChild(const QObject *parent, const QString &name, const char *type)
+{
+    const QString where = !parent ? QStringLiteral("no window")
+                          : parent->objectName().isEmpty()
+                              ? QString::fromLatin1(parent->metaObject()->className())
+                              : parent->objectName();
+    qFatal("%s has no %s named \"%s\"", qPrintable(where), type, qPrintable(name));
+}
 
 void showActive(QWidget *window)
 {

@@ -5,6 +5,8 @@
 #include "forms_common/messageservice.h"
 #include "support/pgtest.h"
 
+#include <QAnyStringView>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class LineTable;
+class MDIIV;
 class QAction;
 class QListWidget;
 class QToolBar;
@@ -103,6 +106,25 @@ private:
     std::unique_ptr<Session> m_session;
 };
 
+// The program's main window, shown and active, on a fresh program directory
+// holding the report definitions and the customer ACM-1 (Acme Supply).
+// Going away, it closes every window still shown (previews, help, backup,
+// About) and puts back the desktop check of the help window.
+class MainWindowFixture : public ProgramFixture
+{
+public:
+    MainWindowFixture();
+    ~MainWindowFixture();
+
+    MDIIV *main() const;
+    // The visible top-level window whose object name or class is name,
+    // else the main window's child of that name; nullptr when neither.
+    QWidget *window(const QString &name) const;
+
+private:
+    QPointer<MDIIV> m_main;
+};
+
 // In a test function of a class run on both back ends that is about the
 // file itself (its locks, its pages, its replacement): skips the server row.
 #define FILE_BACKEND_ONLY(why)                                                                     \
@@ -131,6 +153,22 @@ void copyReports(const QString &programDir);
 } // namespace Fixtures
 
 namespace Drive {
+
+// Stops the test program, naming the control that was looked for.
+[[noreturn]] void missingChild(const QObject *parent, const QString &name, const char *type);
+
+// The control named name (its objectName, as in the window's .ui file) of
+// type T below parent. A test reaches a window's controls only this way;
+// when there is none (renamed, removed, another type) the test program
+// stops with the name rather than going on with a null pointer.
+template <class T> T *child(const QObject *parent, QAnyStringView name)
+{
+    const QString wanted = name.toString();
+    T *found = parent ? parent->findChild<T *>(wanted) : nullptr;
+    if (!found)
+        missingChild(parent, wanted, T::staticMetaObject.className());
+    return found;
+}
 
 // Shows a window and makes it active so focus moves as for a user.
 void showActive(QWidget *window);

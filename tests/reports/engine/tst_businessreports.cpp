@@ -12,8 +12,8 @@
 #include "reports/engine/reportrender.h"
 #include "reports/reportcommands.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportfixture.h"
 #include "reports/reportpreview.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -114,7 +114,10 @@ private Q_SLOTS:
 
 private:
     std::shared_ptr<ReportDocument> run(const QString &file, const QString &formula,
-                                        const ReportControl::Options &options = {});
+                                        const ReportControl::Options &options = {})
+    {
+        return ReportFixture::run(m_fx->messages(), file, formula, options);
+    }
     void addInvoice(int number, const QString &cust, const QString &date, const QString &total,
                     const Fields &extra = {});
     // taxed: 1 or 0 as the invoice window writes it, -1 for a line written
@@ -135,27 +138,6 @@ void tst_BusinessReports::init()
 void tst_BusinessReports::cleanup()
 {
     m_fx.reset();
-}
-
-std::shared_ptr<ReportDocument> tst_BusinessReports::run(const QString &file,
-                                                         const QString &formula,
-                                                         const ReportControl::Options &options)
-{
-    ReportControl control;
-    std::shared_ptr<ReportDocument> shown;
-    control.setShowHandler(
-        [&](std::shared_ptr<ReportDocument> doc, const QString &, int) { shown = std::move(doc); });
-    control.setToday(ReportFixture::today());
-    control.setReportFileName(reportsDir() + file);
-    control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
-    control.setDataFiles(0, ProgramDir::databasePath());
-    control.setSelectionFormula(formula);
-    control.setWindowTitle(file);
-    control.setOptions(options);
-    control.setAction(1);
-    if (!shown)
-        qWarning("no report: %s", qPrintable(m_fx->messages().last()));
-    return shown;
 }
 
 void tst_BusinessReports::addInvoice(int number, const QString &cust, const QString &date,
@@ -322,8 +304,8 @@ void tst_BusinessReports::asOfWindowChecksItsBoxes()
         shown.push_back(std::move(d));
     });
     AgingAsOfWindow w(&control, nullptr, QDate(2024, 6, 30));
-    const auto box = [&](const char *name) { return w.findChild<QLineEdit *>(name); };
-    const auto button = [&](const char *name) { return w.findChild<QPushButton *>(name); };
+    const auto box = [&](const char *name) { return Drive::child<QLineEdit>(&w, name); };
+    const auto button = [&](const char *name) { return Drive::child<QPushButton>(&w, name); };
     QCOMPARE(box("txtAsOfDate")->text(), QStringLiteral("06/30/24"));
     if (qEnvironmentVariableIsSet("QUORVO_REPORT_PDF_DIR")) {
         w.show();
@@ -349,7 +331,7 @@ void tst_BusinessReports::asOfWindowChecksItsBoxes()
 
     m_fx->messages().clear();
     box("txtDays2")->setText(QStringLiteral("45"));
-    w.findChild<QRadioButton *>("optDueDate")->click();
+    Drive::child<QRadioButton>(&w, "optDueDate")->click();
     button("cmdAging")->click();
     button("cmdStatements")->click();
     QCOMPARE(m_fx->messages().texts(), QStringList());
@@ -1010,7 +992,7 @@ void tst_BusinessReports::previewExportsCsvAndMails()
         preview->show();
         preview->grab().save(pdfDir(QString()) + QStringLiteral("/preview.png"));
     }
-    auto *mail = preview->findChild<QAction *>(QStringLiteral("cmdMail"));
+    auto *mail = Drive::child<QAction>(preview, "cmdMail");
     QVERIFY(mail);
     QCOMPARE(mail->text(), QStringLiteral("E-mail..."));
     mail->trigger();
@@ -1042,7 +1024,7 @@ void tst_BusinessReports::previewExportsCsvAndMails()
     QVERIFY(!agingPreview->findChild<QAction *>(QStringLiteral("cmdMail")));
     const QString path = m_fx->dir() + QStringLiteral("/aging");
     agingPreview->setCsvFileChooser([&] { return path; });
-    auto *csv = agingPreview->findChild<QAction *>(QStringLiteral("cmdCsv"));
+    auto *csv = Drive::child<QAction>(agingPreview, "cmdCsv");
     QVERIFY(csv);
     QCOMPARE(csv->text(), QStringLiteral("Export CSV..."));
     csv->trigger();

@@ -4,7 +4,7 @@
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
 #include "reports/reportcontrol.h"
-#include "reports/reportfixture.h"
+#include "support/reportfixture.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -70,7 +70,10 @@ private Q_SLOTS:
     void stoppedPdfLeavesTheTarget();
 
 private:
-    std::shared_ptr<ReportDocument> run(const QString &file, const QString &formula);
+    std::shared_ptr<ReportDocument> run(const QString &file, const QString &formula)
+    {
+        return ReportFixture::run(m_fx->messages(), file, formula);
+    }
 
     std::unique_ptr<ProgramFixture> m_fx;
 };
@@ -86,25 +89,6 @@ void tst_ReportEngine::init()
 void tst_ReportEngine::cleanup()
 {
     m_fx.reset();
-}
-
-std::shared_ptr<ReportDocument> tst_ReportEngine::run(const QString &file, const QString &formula)
-{
-    ReportControl control;
-    std::shared_ptr<ReportDocument> shown;
-    control.setShowHandler(
-        [&](std::shared_ptr<ReportDocument> doc, const QString &, int) { shown = std::move(doc); });
-    control.setToday(ReportFixture::today());
-    control.setReportFileName(reportsDir() + file);
-    control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
-    control.setDataFiles(0, ProgramDir::databasePath());
-    control.setSelectionFormula(formula);
-    control.setWindowTitle(file);
-    control.setWindowState(2);
-    control.setAction(1);
-    if (!shown)
-        qWarning("no report: %s", qPrintable(m_fx->messages().last()));
-    return shown;
 }
 
 void tst_ReportEngine::agingReport()

@@ -1,46 +1,12 @@
-#pragma once
+#include "support/reportfixture.h"
 
-#include "data/database.h"
-#include "reports/engine/reportdocument.h"
+#include "app/mdiiv.h"
+#include "data/programdir.h"
+#include "support/testsupport.h"
 
-#include <QDate>
-#include <QString>
-#include <QStringList>
-
-// A small file for the report tests, written through the data layer.
-// Today is 06/30/24; the invoice dates sit on the aging boundaries:
-//   ALY-1  1002 05/01/24 age 60  balance  13.31 (31-60)
-//          1001 06/20/24 age 10  balance  46.63 (current; 66.63 less 20.00 paid)
-//   BOS-3  1007 05/30/24 age 31  balance  45.00 (31-60), printed
-//          1006 05/31/24 age 30  balance 133.13 (current)
-//          1005 06/01/24 paid in full
-//   OBR-2  1003 03/31/24 age 91  balance 150.00 (over 90; 180.00 less 30.00 paid)
-//          1004 04/01/24 age 90  balance  13.31 (61-90)
-//   ZEA-4  inactive, on credit hold, no invoices
 namespace ReportFixture {
 
-// The repository's report definitions.
-inline QString reportsDir()
-{
-    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Reports/");
-}
-
-// A column's texts over every page laid out, top to bottom.
-inline QStringList column(Report::ReportDocument &doc, const QString &name,
-                          const QString &band = QString())
-{
-    QStringList out;
-    for (int i = 0; i < doc.pageCount(); ++i)
-        out += doc.page(i)->texts(name, band);
-    return out;
-}
-
-inline QDate today()
-{
-    return QDate(2024, 6, 30);
-}
-
-inline void insert(Database &db)
+void insert(Database &db)
 {
     Transaction tx(db);
     const auto s = [](const char *t) { return QString::fromUtf8(t); };
@@ -169,6 +135,43 @@ inline void insert(Database &db)
                                           {s("Paid"), p.paid}});
     }
     tx.commit();
+}
+
+std::unique_ptr<MDIIV> mainWindow(ProgramFixture &fx, ReportControl::ShowHandler show)
+{
+    try {
+        Database db = fx.db();
+        insert(db);
+    } catch (const DbError &e) {
+        qFatal("the report tests' file could not be written: %s", qPrintable(e.message()));
+    }
+    Fixtures::copyReports(fx.dir());
+    auto window = std::make_unique<MDIIV>();
+    window->report1()->setToday(today());
+    window->report1()->setShowHandler(std::move(show));
+    return window;
+}
+
+std::shared_ptr<Report::ReportDocument> run(const ScriptedMessages &messages, const QString &file,
+                                            const QString &formula,
+                                            const ReportControl::Options &options)
+{
+    ReportControl control;
+    std::shared_ptr<Report::ReportDocument> shown;
+    control.setShowHandler([&](std::shared_ptr<Report::ReportDocument> doc, const QString &, int) {
+        shown = std::move(doc);
+    });
+    control.setToday(today());
+    control.setReportFileName(reportsDir() + file);
+    control.setConnect(QStringLiteral(";PWD=pelkar2957;"));
+    control.setDataFiles(0, ProgramDir::databasePath());
+    control.setSelectionFormula(formula);
+    control.setWindowTitle(file);
+    control.setOptions(options);
+    control.setAction(1);
+    if (!shown)
+        qWarning("no report: %s", qPrintable(messages.last()));
+    return shown;
 }
 
 } // namespace ReportFixture

@@ -24,6 +24,7 @@ private Q_SLOTS:
 
     void createdBooksHaveStarterRows();
     void createRefusesDatabaseWithTables();
+    void olderBooksTakeTheNewIndexes();
     void openRefusesWhatIsNotOurs_data();
     void openRefusesWhatIsNotOurs();
     void valuesRoundTrip();
@@ -115,6 +116,30 @@ void tst_PgEngine::createRefusesDatabaseWithTables()
     }
     auto c = Pg::Connection::open(server.url());
     QCOMPARE(c->scalar(QStringLiteral("SELECT count(*) FROM Customer")), qint64(1));
+}
+
+void tst_PgEngine::olderBooksTakeTheNewIndexes()
+{
+    PG_REQUIRE_SERVER();
+    PgTestDatabase server;
+    QVERIFY_DB(Pg::createBooks(server.url()));
+    const auto indexes = [](Pg::Connection &c) {
+        return c
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = "
+                                   "current_schema() AND indexname = 'arinvoice_custdate'"))
+            .value_or(-1);
+    };
+    {
+        // Books as an earlier version made them.
+        auto c = Pg::Connection::open(server.url());
+        c->execute(QStringLiteral("DROP INDEX ARINVOICE_CustDate"));
+        c->execute(QStringLiteral("UPDATE QuorvoBooks SET SchemaVersion = 3"));
+        QCOMPARE(indexes(*c), qint64(0));
+    }
+    auto c = Pg::Connection::open(server.url());
+    QCOMPARE(indexes(*c), qint64(1));
+    QCOMPARE(c->scalar(QStringLiteral("SELECT SchemaVersion FROM QuorvoBooks")),
+             qint64(Schema::SchemaVersion));
 }
 
 void tst_PgEngine::openRefusesWhatIsNotOurs_data()

@@ -191,19 +191,7 @@ QStringList creationStatements(bool starterRows)
         sql << QStringLiteral("CREATE TABLE %1 (%2)")
                    .arg(t.name, columns.join(QStringLiteral(", ")));
     }
-    for (const Schema::Index &i : Schema::indexes()) {
-        // The reports read empty values first, as the file orders them; an
-        // index in that order gives a report its first page without a sort.
-        QString columns = i.columns;
-        if (i.forReports) {
-            QStringList each = i.columns.split(u',');
-            for (QString &c : each)
-                c = c.trimmed() + QStringLiteral(" NULLS FIRST");
-            columns = each.join(QStringLiteral(", "));
-        }
-        sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, i.table, columns);
-    }
+    sql << indexStatements(false);
     // The two functions of the file's engine the report definitions use:
     // a date moved by a modifier such as '+30 days', and a number put into
     // a text such as '%.1f%%'.

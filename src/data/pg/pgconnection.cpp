@@ -422,6 +422,27 @@ std::unique_ptr<Connection> Connection::openRaw(const QString &url)
     return c;
 }
 
+QStringList indexStatements(bool ifMissing)
+{
+    QStringList sql;
+    for (const Schema::Index &i : Schema::indexes()) {
+        // The reports read empty values first, as the file orders them; an
+        // index in that order gives a report its first page without a sort.
+        QString columns = i.columns;
+        if (i.forReports) {
+            QStringList each = i.columns.split(u',');
+            for (QString &c : each)
+                c = c.trimmed() + QStringLiteral(" NULLS FIRST");
+            columns = each.join(QStringLiteral(", "));
+        }
+        sql << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
+                        ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(), i.name, i.table,
+                        columns);
+    }
+    return sql;
+}
+
 std::unique_ptr<Connection> Connection::open(const QString &url)
 {
     auto c = openRaw(url);
@@ -440,6 +461,19 @@ std::unique_ptr<Connection> Connection::open(const QString &url)
     if (c->scalar(QStringLiteral("SELECT ApplicationId FROM QuorvoBooks")).value_or(0) !=
         Schema::ApplicationId)
         throw notOurs();
+    // Books made by an earlier version lack the indexes added since. They
+    // are made where the clerk's role may; elsewhere the reports read as
+    // before, only slower, until someone who may connects.
+    if (c->scalar(QStringLiteral("SELECT SchemaVersion FROM QuorvoBooks")).value_or(0) <
+        Schema::SchemaVersion) {
+        try {
+            for (const QString &sql : indexStatements(true))
+                c->execute(sql);
+            c->execute(QStringLiteral("UPDATE QuorvoBooks SET SchemaVersion = %1")
+                           .arg(Schema::SchemaVersion));
+        } catch (const DbError &) {
+        }
+    }
     return c;
 }
 

@@ -175,4 +175,8 @@ std::shared_ptr<Connection> takeIdle(const QString &url);
 // The channel every change to the books is announced on.
 inline constexpr const char *ChangeChannel = "quorvo_changed";
 
+// The statements that make the books' indexes (ifMissing: those not made
+// yet).
+QStringList indexStatements(bool ifMissing);
+
 } // namespace Pg

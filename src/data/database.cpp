@@ -155,33 +155,132 @@ SqlValue::SqlValue(QDate v)
         m_v = Dates::toIso(v);
 }
 
+// ---------------------------------------------------------------- StatementCache
+
+// Statements kept prepared on a connection for the next use of the same
+// text: the stores ask the same few questions over and over (a keystroke,
+// a line added), and compiling the SQL again each time costs as much as
+// running it. Shared with the queries using them, so a query that
+// outlives its connection finalizes its statement itself.
+struct StatementCache
+{
+    struct Entry
+    {
+        QString sql;
+        sqlite3_stmt *stmt = nullptr;
+        bool busy = false;
+        quint64 used = 0;
+    };
+    static constexpr size_t Capacity = 48;
+
+    std::vector<Entry> entries;
+    quint64 clock = 0;
+    bool closed = false;
+
+    // A kept statement for the text that no query is using, or null.
+    sqlite3_stmt *take(const QString &sql)
+    {
+        for (Entry &e : entries) {
+            if (!e.busy && e.sql == sql) {
+                e.busy = true;
+                e.used = ++clock;
+                return e.stmt;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps a newly prepared statement (in use from now); false when every
+    // place holds one in use.
+    bool keep(const QString &sql, sqlite3_stmt *stmt)
+    {
+        if (entries.size() >= Capacity) {
+            auto oldest = entries.end();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (!it->busy && (oldest == entries.end() || it->used < oldest->used))
+                    oldest = it;
+            }
+            if (oldest == entries.end())
+                return false;
+            sqlite3_finalize(oldest->stmt);
+            entries.erase(oldest);
+        }
+        entries.push_back({sql, stmt, true, ++clock});
+        return true;
+    }
+
+    void giveBack(sqlite3_stmt *stmt) noexcept
+    {
+        if (!closed) {
+            for (Entry &e : entries) {
+                if (e.stmt == stmt) {
+                    sqlite3_reset(stmt);
+                    sqlite3_clear_bindings(stmt);
+                    e.busy = false;
+                    return;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+
+    // The connection closes: statements not in use go now, the others when
+    // their query ends.
+    void close() noexcept
+    {
+        closed = true;
+        for (Entry &e : entries) {
+            if (!e.busy)
+                sqlite3_finalize(e.stmt);
+        }
+        entries.clear();
+    }
+};
+
 // ---------------------------------------------------------------- Query
 
-Query::Query(Database *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+Query::Query(Database *db, sqlite3_stmt *stmt, std::shared_ptr<StatementCache> cache)
+    : m_db(db), m_stmt(stmt), m_cache(std::move(cache))
+{
+}
 
 Query::Query(std::unique_ptr<Pg::Result> result) : m_pg(std::move(result)) {}
 
 Query::Query(Query &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_hasRow(std::exchange(other.m_hasRow, false)), m_pg(std::move(other.m_pg))
+      m_cache(std::move(other.m_cache)), m_hasRow(std::exchange(other.m_hasRow, false)),
+      m_pg(std::move(other.m_pg))
 {
 }
 
 Query &Query::operator=(Query &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_stmt);
+        release();
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_hasRow = std::exchange(other.m_hasRow, false);
         m_pg = std::move(other.m_pg);
+        m_cache = std::move(other.m_cache);
     }
     return *this;
 }
 
 Query::~Query()
 {
-    sqlite3_finalize(m_stmt);
+    release();
+}
+
+void Query::release() noexcept
+{
+    if (!m_stmt)
+        return;
+    if (m_cache)
+        m_cache->giveBack(m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_cache.reset();
 }
 
 bool Query::next()
@@ -416,7 +515,8 @@ Database::Database(Database &&other) noexcept
       m_waits(std::move(other.m_waits)), m_commitListener(std::move(other.m_commitListener)),
       m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode), m_pg(std::move(other.m_pg)),
       m_listening(other.m_listening), m_noticesSeen(other.m_noticesSeen),
-      m_dataVersionStatement(std::exchange(other.m_dataVersionStatement, nullptr))
+      m_dataVersionStatement(std::exchange(other.m_dataVersionStatement, nullptr)),
+      m_statements(std::move(other.m_statements))
 {
 }
 
@@ -434,6 +534,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_listening = other.m_listening;
         m_noticesSeen = other.m_noticesSeen;
         m_dataVersionStatement = std::exchange(other.m_dataVersionStatement, nullptr);
+        m_statements = std::move(other.m_statements);
     }
     return *this;
 }
@@ -478,6 +579,10 @@ void Database::close() noexcept
     if (m_dataVersionStatement) {
         sqlite3_finalize(m_dataVersionStatement);
         m_dataVersionStatement = nullptr;
+    }
+    if (m_statements) {
+        m_statements->close();
+        m_statements.reset();
     }
     if (m_db) {
         // Deferred close: statements still alive finish first.
@@ -703,26 +808,38 @@ void Database::fail(int rc, const QString &context) const
     throw DbError(kind, text, extended, context);
 }
 
-sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
+Query Database::prepare(const QString &sql, const Params &params)
 {
     if (statementHook())
         statementHook()(sql);
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
-    if (rc != SQLITE_OK)
-        fail(rc, sql);
-    // One statement per call: text after a ';' would otherwise be dropped
-    // without a word.
-    if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
-        sqlite3_finalize(stmt);
-        throw DbError(DbError::Kind::Refused,
-                      QStringLiteral("The statement has more text after its end (after a ';')."));
+    if (!m_statements)
+        m_statements = std::make_shared<StatementCache>();
+    std::shared_ptr<StatementCache> cache = m_statements;
+    sqlite3_stmt *stmt = cache->take(sql);
+    if (!stmt) {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+        if (rc != SQLITE_OK)
+            fail(rc, sql);
+        // One statement per call: text after a ';' would otherwise be dropped
+        // without a word.
+        if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            throw DbError(DbError::Kind::Refused,
+                          QStringLiteral("The statement has more text after its end (after a ';')."));
+        }
+        if (!stmt) // only a comment or blanks: nothing to run
+            return Query(this, nullptr, nullptr);
+        if (!cache->keep(sql, stmt))
+            cache.reset();
     }
+    Query q(this, stmt, std::move(cache));
     for (size_t i = 0; i < params.size(); ++i) {
         const int slot = int(i) + 1;
         const auto &v = params[i].get();
+        int rc = SQLITE_OK;
         if (const auto *n = std::get_if<qint64>(&v)) {
             rc = sqlite3_bind_int64(stmt, slot, *n);
         } else if (const auto *d = std::get_if<double>(&v)) {
@@ -734,12 +851,10 @@ sqlite3_stmt *Database::prepare(const QString &sql, const Params &params)
         } else {
             rc = sqlite3_bind_null(stmt, slot);
         }
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
             fail(rc, sql);
-        }
     }
-    return stmt;
+    return q;
 }
 
 namespace {
@@ -769,7 +884,7 @@ int Database::execute(const QString &sql, const Params &params)
             notifyCommit();
         return changed;
     }
-    Query q(this, prepare(sql, params));
+    Query q = prepare(sql, params);
     const bool writes = !sqlite3_stmt_readonly(q.m_stmt);
     while (q.next()) {
     }
@@ -856,7 +971,7 @@ Query Database::query(const QString &sql, const Params &params)
             statementHook()(sql);
         return Query(std::make_unique<Pg::Result>(m_pg->query(sql, params)));
     }
-    return Query(this, prepare(sql, params));
+    return prepare(sql, params);
 }
 
 std::optional<qint64> Database::scalar(const QString &sql, const Params &params)

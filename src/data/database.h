@@ -60,6 +60,7 @@ using Params = std::vector<SqlValue>;
 using Fields = std::vector<std::pair<QString, SqlValue>>;
 
 class Database;
+struct StatementCache;
 
 // A forward cursor over a SELECT. Fields are read by name (any case) or by
 // position; a field holding nothing reads as empty text.
@@ -106,13 +107,16 @@ public:
 
 private:
     friend class Database;
-    Query(Database *db, sqlite3_stmt *stmt);
+    Query(Database *db, sqlite3_stmt *stmt, std::shared_ptr<StatementCache> cache);
     explicit Query(std::unique_ptr<Pg::Result> result);
     int columnIndex(QStringView name) const;
     void requireRow(int column) const;
+    // Gives the statement back to its connection's cache, or finalizes it.
+    void release() noexcept;
 
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::shared_ptr<StatementCache> m_cache; // set when m_stmt is a kept one
     bool m_hasRow = false;
     std::unique_ptr<Pg::Result> m_pg; // a result from a database server
 };
@@ -195,7 +199,7 @@ private:
     friend class ReadTransaction;
     struct Waits;
     explicit Database(sqlite3 *db, QString path);
-    sqlite3_stmt *prepare(const QString &sql, const Params &params);
+    Query prepare(const QString &sql, const Params &params);
     void close() noexcept;
     void installBusyHandler();
     void restoreProgressHandler();
@@ -219,6 +223,7 @@ private:
     bool m_listening = false;
     qint64 m_noticesSeen = 0;
     sqlite3_stmt *m_dataVersionStatement = nullptr;
+    std::shared_ptr<StatementCache> m_statements;
 };
 
 // One unit of work: commits only through commit(); leaving the scope

@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <memory>
@@ -196,11 +197,16 @@ void BM_TypeAheadKeystroke(benchmark::State &state)
     QLineEdit *edit = w.customers->lineEdit();
     int i = 0;
     for (auto _ : state) {
-        edit->selectAll(); // the caret at the start: the key begins a new prefix
+        // The box as the user finds it: its text selected, so the key
+        // begins a new prefix. Selecting lays the text out again; that is
+        // not part of the keystroke.
+        state.PauseTiming();
+        edit->selectAll();
+        state.ResumeTiming();
         typeLetter(state, w, i++);
     }
 }
-BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TypeAheadKeystroke)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The same keystroke right after another window wrote to the file: the
 // customer list is read afresh.
@@ -222,21 +228,62 @@ void BM_TypeAheadKeystrokeAfterWrite(benchmark::State &state)
 }
 BENCHMARK(BM_TypeAheadKeystrokeAfterWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// A statement run alone as the engine runs it: compiled, bound, stepped
+// through its rows and finalized; with `kept`, compiled once and reused.
+class SqlAlone
+{
+public:
+    SqlAlone(const char *sql, bool kept) : m_db(Database::open()), m_sql(sql), m_kept(kept) {}
+    ~SqlAlone() { sqlite3_finalize(m_stmt); }
+
+    // False when the statement gives no row.
+    bool run(const QString &param)
+    {
+        if (!m_stmt)
+            sqlite3_prepare_v2(m_db.handle(), m_sql, -1, &m_stmt, nullptr);
+        const QByteArray bytes = param.toUtf8();
+        sqlite3_bind_text(m_stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        bool any = false;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            for (int i = 0, n = sqlite3_column_count(m_stmt); i < n; ++i)
+                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, i));
+            any = true;
+        }
+        if (m_kept) {
+            sqlite3_reset(m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+        }
+        return any;
+    }
+
+private:
+    Database m_db;
+    const char *m_sql;
+    bool m_kept;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 // The SQL of one keystroke alone: the chosen customer's address.
-void BM_TypeAheadKeystroke_SQL(benchmark::State &state)
+void BM_TypeAheadKeystroke_SQL(benchmark::State &state, bool kept)
 {
     File &f = file();
-    Database db = Database::open();
+    SqlAlone address("Select CustName, CustAdd, CustCity, CustState, CustZip From Customer "
+                     "Where CustID=?",
+                     kept);
     for (auto _ : state) {
-        Query q = db.query(QStringLiteral("Select CustName, CustAdd, CustCity, CustState, CustZip "
-                                          "From Customer Where CustID=?"),
-                           {f.customerKey});
-        if (!q.next())
+        if (!address.run(f.customerKey))
             state.SkipWithError("no such customer");
-        benchmark::DoNotOptimize(q.text(0));
     }
 }
-BENCHMARK(BM_TypeAheadKeystroke_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_TypeAheadKeystroke_SQL, compiled_each_time, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+// The same with the statement compiled once, as the program keeps it.
+BENCHMARK_CAPTURE(BM_TypeAheadKeystroke_SQL, compiled_once, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 // Adds lines, 50 to an invoice, then clears it. painted: the window is on
 // screen and repaints after each line, as for a user.
@@ -272,34 +319,33 @@ void BM_AddLineUnpainted(benchmark::State &state)
 {
     addLines(state, false);
 }
-BENCHMARK(BM_AddLineUnpainted)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_AddLineUnpainted)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The SQL of adding one line alone: the part read when it is chosen and
 // again for its tax when the line goes in.
-void BM_AddLine_SQL(benchmark::State &state)
+void BM_AddLine_SQL(benchmark::State &state, bool kept)
 {
     file();
-    Database db = Database::open();
     QStringList parts;
     {
-        Query q = db.query(QStringLiteral("SELECT ItemNo FROM Inventory WHERE Inactive=0"));
-        while (q.next())
-            parts << q.text(0);
+        Database db = Database::open();
+        parts = db.texts(QStringLiteral("SELECT ItemNo FROM Inventory WHERE Inactive=0"));
     }
+    SqlAlone part("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate FROM Inventory WHERE ItemNo=?",
+                  kept);
     int n = 0;
     for (auto _ : state) {
-        const QString part = parts.at((n++ * 37) % parts.size());
+        const QString &key = parts.at((n++ * 37) % parts.size());
         for (int i = 0; i < 2; ++i) {
-            Query q = db.query(QStringLiteral("SELECT ItemDescp, ItemPrice1, Taxable, TaxRate "
-                                              "FROM Inventory WHERE ItemNo=?"),
-                               {part});
-            if (!q.next())
+            if (!part.run(key))
                 state.SkipWithError("no such part");
-            benchmark::DoNotOptimize(q.money(1));
         }
     }
 }
-BENCHMARK(BM_AddLine_SQL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddLine_SQL, compiled_each_time, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_AddLine_SQL, compiled_once, true)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_Create50Lines(benchmark::State &state)
 {

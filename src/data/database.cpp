@@ -513,7 +513,8 @@ Database::Database(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)
 Database::Database(Database &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)),
       m_waits(std::move(other.m_waits)), m_commitListener(std::move(other.m_commitListener)),
-      m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode), m_pg(std::move(other.m_pg)),
+      m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode),
+      m_fileName(std::move(other.m_fileName)), m_pg(std::move(other.m_pg)),
       m_listening(other.m_listening), m_noticesSeen(other.m_noticesSeen),
       m_dataVersionStatement(std::exchange(other.m_dataVersionStatement, nullptr)),
       m_statements(std::move(other.m_statements))
@@ -530,6 +531,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_commitListener = std::move(other.m_commitListener);
         m_fileDevice = other.m_fileDevice;
         m_fileInode = other.m_fileInode;
+        m_fileName = std::move(other.m_fileName);
         m_pg = std::move(other.m_pg);
         m_listening = other.m_listening;
         m_noticesSeen = other.m_noticesSeen;
@@ -827,8 +829,9 @@ Query Database::prepare(const QString &sql, const Params &params)
         // without a word.
         if (tail && !QByteArrayView(tail).trimmed().isEmpty()) {
             sqlite3_finalize(stmt);
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("The statement has more text after its end (after a ';')."));
+            throw DbError(
+                DbError::Kind::Refused,
+                QStringLiteral("The statement has more text after its end (after a ';')."));
         }
         if (!stmt) // only a comment or blanks: nothing to run
             return Query(this, nullptr, nullptr);
@@ -930,8 +933,9 @@ int Database::changeSocket() const
 
 void Database::noteFileIdentity()
 {
+    m_fileName = QFile::encodeName(m_path);
     struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+    if (::stat(m_fileName.constData(), &st) == 0) {
         m_fileDevice = qint64(st.st_dev);
         m_fileInode = qint64(st.st_ino);
     }
@@ -942,7 +946,7 @@ bool Database::fileReplaced() const
     if (m_pg || m_fileInode < 0)
         return false; // a file being built, not yet under its name
     struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    if (::stat(m_fileName.constData(), &st) != 0)
         return true;
     return qint64(st.st_dev) != m_fileDevice || qint64(st.st_ino) != m_fileInode;
 }

@@ -219,6 +219,7 @@ private:
     std::function<void()> m_commitListener;
     qint64 m_fileDevice = -1;
     qint64 m_fileInode = -1;
+    QByteArray m_fileName; // m_path as the system spells it, for the checks of fileReplaced
     std::shared_ptr<Pg::Connection> m_pg;
     bool m_listening = false;
     qint64 m_noticesSeen = 0;

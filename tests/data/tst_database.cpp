@@ -45,6 +45,8 @@ private Q_SLOTS:
     void failedStatementInTransactionLeavesNothing();
     void severalHandlesAtOnce();
     void quotesAreData();
+    void keptStatementsServeEachQueryAlone();
+    void queryOutlivingItsHandleStillEnds();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -383,6 +385,63 @@ void tst_Database::quotesAreData()
     QCOMPARE(m_fx->value(QStringLiteral("SELECT CustID FROM Customer WHERE CustName = ?"),
                          {name.left(30)}),
              QStringLiteral("ON-1"));
+}
+
+// The same text asked again reuses its compiled statement: each use must
+// see only its own values, even while an earlier use is still reading, and
+// a statement given back mid-read must not keep the file locked.
+void tst_Database::keptStatementsServeEachQueryAlone()
+{
+    Database db = Database::open();
+    const QString sql =
+        QStringLiteral("SELECT Terms FROM InvTerms WHERE Terms <> ? ORDER BY Terms");
+    const QStringList all = db.texts(QStringLiteral("SELECT Terms FROM InvTerms ORDER BY Terms"));
+    QVERIFY(all.size() >= 2);
+
+    Query outer = db.query(sql, {all.at(0)});
+    QVERIFY(outer.next());
+    QCOMPARE(outer.text(0), all.at(1));
+    {
+        // Same text while the first is mid-read: a statement of its own.
+        Query inner = db.query(sql, {all.at(1)});
+        QVERIFY(inner.next());
+        QCOMPARE(inner.text(0), all.at(0));
+    }
+    QCOMPARE(outer.text(0), all.at(1)); // the first read goes on undisturbed
+    outer = db.query(sql, {QStringLiteral("none of them")});
+    QStringList read;
+    while (outer.next())
+        read << outer.text(0);
+    QCOMPARE(read, all);
+
+    // Given back mid-read: another handle may still write.
+    {
+        Query partly = db.query(sql, {all.at(0)});
+        QVERIFY(partly.next());
+    }
+    Database other = Database::open();
+    Database::setBusyTimeout(200);
+    other.execute(QStringLiteral("UPDATE CUSTCOUNT SET LastCustNum = 7"));
+    Database::setBusyTimeout(5000);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT LastCustNum FROM CUSTCOUNT")), 7);
+
+    // Many different texts: the oldest kept ones make room; every answer stays right.
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(db.scalar(QStringLiteral("SELECT %1 + ?").arg(i), {qint64(1)}), i + 1);
+    QCOMPARE(db.texts(sql, {all.at(0)}), all.mid(1));
+}
+
+void tst_Database::queryOutlivingItsHandleStillEnds()
+{
+    std::optional<Query> q;
+    {
+        Database db = Database::open();
+        q.emplace(db.query(QStringLiteral("SELECT Terms FROM InvTerms")));
+        QVERIFY(q->next());
+    }
+    q.reset(); // the statement ends after its handle closed: no crash, no leak
+    Database db = Database::open();
+    QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM InvTerms")).value_or(0) > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

@@ -2,6 +2,7 @@
 
 #include "data/quantity.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -119,12 +120,24 @@ Money Money::roundedToCents() const
 
 QString Money::toFixed2() const
 {
+    // Written backwards into a buffer: every figure of every report page
+    // comes through here.
     const Parts p = split(roundedToCents().m_raw);
-    QString out = p.negative ? QStringLiteral("-") : QString();
-    out += QString::number(p.units);
-    out += u'.';
-    out += QStringLiteral("%1").arg(p.frac / 100, 2, 10, QLatin1Char('0'));
-    return out;
+    std::array<char16_t, 32> buf;
+    const auto end = buf.end();
+    auto at = end;
+    const quint64 cents = p.frac / 100;
+    *--at = char16_t(u'0' + cents % 10);
+    *--at = char16_t(u'0' + cents / 10);
+    *--at = u'.';
+    quint64 units = p.units;
+    do {
+        *--at = char16_t(u'0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (p.negative)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar *>(&*at), qsizetype(end - at));
 }
 
 QString Money::toPlainText() const

@@ -76,6 +76,9 @@ void tst_Money::fixed2_data()
     QTest::newRow("negative small") << qint64(-40) << "0.00";
     QTest::newRow("no grouping") << qint64(12345678900) << "1234567.89";
     QTest::newRow("2.63") << qint64(26300) << "2.63";
+    QTest::newRow("negative whole") << qint64(-1234500) << "-123.45";
+    QTest::newRow("ten") << qint64(100000) << "10.00";
+    QTest::newRow("largest in cents") << qint64(9223372036854775800) << "922337203685477.58";
 }
 
 void tst_Money::fixed2()

@@ -429,9 +429,11 @@ void ReportDocument::compile()
                 for (const Piece &p : c.pieces)
                     cols.push_back(p.column);
             for (int col : cols) {
-                if (col >= 0 &&
-                    std::find(m_csvColumns.begin(), m_csvColumns.end(), col) == m_csvColumns.end())
+                if (col >= 0 && std::find(m_csvColumns.begin(), m_csvColumns.end(), col) ==
+                                    m_csvColumns.end()) {
                     m_csvColumns.push_back(col);
+                    m_csvFormats.push_back(columnFormat(col));
+                }
             }
         }
     };
@@ -1218,8 +1220,9 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
     }
     if (tag == u"details" && row) {
         QStringList values;
-        for (int col : m_csvColumns)
-            values << csvValue((*row)[size_t(col)], columnFormat(col));
+        values.reserve(qsizetype(m_csvColumns.size()));
+        for (size_t i = 0; i < m_csvColumns.size(); ++i)
+            values << csvValue((*row)[size_t(m_csvColumns[i])], m_csvFormats[i]);
         m_current.rows.push_back(std::move(values));
     }
 }

@@ -226,6 +226,7 @@ private:
     QHash<int, int> m_docPages;
     bool m_openingPage = false; // {continued} holds on a page a document runs onto
     std::vector<int> m_csvColumns;
+    std::vector<Format> m_csvFormats; // of each of m_csvColumns, found once
     int m_mailColumn = -1;
     QStringList m_mailAddresses; // the different ones seen, up to two
     Row m_firstRow;

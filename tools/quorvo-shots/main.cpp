@@ -9,6 +9,7 @@
 #include "data/programdir.h"
 #include "demodata/demodata.h"
 #include "forms_common/messageservice.h"
+#include "forms_common/workprogress.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -20,8 +21,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -245,6 +248,23 @@ int main(int argc, char *argv[])
         save(about, out, QStringLiteral("about.png"));
         about->close();
     }
+    // Compacting the demonstration file takes too short a moment for its
+    // progress dialog to appear: at its first step the work waits, as on a
+    // file of years of invoices, until the dialog's own timer shows it.
+    bool progressTaken = false;
+    WorkProgressDialog::setObserver([&](QProgressDialog &dialog) {
+        if (progressTaken)
+            return;
+        for (int i = 0; i < 50 && !dialog.isVisible(); ++i) {
+            QThread::msleep(20);
+            QApplication::processEvents();
+        }
+        progressTaken = save(&dialog, out, QStringLiteral("progress.png"));
+    });
+    main.menuItem(QStringLiteral("mnuCompt"))->trigger();
+    WorkProgressDialog::setObserver(nullptr);
+    if (!progressTaken)
+        std::printf("FAILED progress.png\n");
     MessageService::install(nullptr);
     return 0;
 }

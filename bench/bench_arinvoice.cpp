@@ -236,13 +236,15 @@ public:
     SqlAlone(const char *sql, bool kept) : m_db(Database::open()), m_sql(sql), m_kept(kept) {}
     ~SqlAlone() { sqlite3_finalize(m_stmt); }
 
-    // False when the statement gives no row.
-    bool run(const QString &param)
+    // False when the statement gives no row. A null param binds nothing.
+    bool run(const QString &param = QString())
     {
         if (!m_stmt)
             sqlite3_prepare_v2(m_db.handle(), m_sql, -1, &m_stmt, nullptr);
-        const QByteArray bytes = param.toUtf8();
-        sqlite3_bind_text(m_stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (!param.isNull()) {
+            const QByteArray bytes = param.toUtf8();
+            sqlite3_bind_text(m_stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
         bool any = false;
         while (sqlite3_step(m_stmt) == SQLITE_ROW) {
             for (int i = 0, n = sqlite3_column_count(m_stmt); i < n; ++i)
@@ -265,22 +267,24 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// The SQL of one keystroke alone: the chosen customer's address.
+// The SQL of one keystroke alone: the chosen customer's address, then the
+// question whether another copy wrote to the file since the list was read.
 void BM_TypeAheadKeystroke_SQL(benchmark::State &state, bool kept)
 {
     File &f = file();
     SqlAlone address("Select CustName, CustAdd, CustCity, CustState, CustZip From Customer "
                      "Where CustID=?",
                      kept);
+    SqlAlone changed("PRAGMA data_version", kept);
     for (auto _ : state) {
-        if (!address.run(f.customerKey))
+        if (!address.run(f.customerKey) || !changed.run())
             state.SkipWithError("no such customer");
     }
 }
 BENCHMARK_CAPTURE(BM_TypeAheadKeystroke_SQL, compiled_each_time, false)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
-// The same with the statement compiled once, as the program keeps it.
+// The same with the statements compiled once, as the program keeps them.
 BENCHMARK_CAPTURE(BM_TypeAheadKeystroke_SQL, compiled_once, true)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);

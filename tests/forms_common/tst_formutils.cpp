@@ -160,20 +160,31 @@ void tst_FormUtils::typeAhead()
     QFETCH(QString, text);
     QFETCH(QString, selected);
 
-    QWidget form;
-    auto *combo = new QComboBox(&form);
-    new QVBoxLayout(&form);
-    form.layout()->addWidget(combo);
-    TypeAhead::install(combo);
-    fillKeyedCombo(combo, {{QStringLiteral("ACME"), QStringLiteral("ACME  Acme Supply")},
-                           {QStringLiteral("ADAMS"), QStringLiteral("ADAMS  Adams Co")},
-                           {QStringLiteral("BAKER"), QStringLiteral("BAKER  Baker Ltd")}});
-    Drive::showActive(&form);
-    Drive::focus(combo);
-    QTest::keyClicks(combo, keys);
-    QCOMPARE(combo->currentIndex(), index);
-    QCOMPARE(combo->currentText(), text);
-    QCOMPARE(combo->lineEdit()->selectedText(), selected);
+    const std::vector<KeyedLine> lines = {
+        {QStringLiteral("ACME"), QStringLiteral("ACME  Acme Supply")},
+        {QStringLiteral("ADAMS"), QStringLiteral("ADAMS  Adams Co")},
+        {QStringLiteral("BAKER"), QStringLiteral("BAKER  Baker Ltd")}};
+    // The lists of records, and a combo filled line by line, search alike.
+    for (const bool keyed : {true, false}) {
+        QWidget form;
+        auto *combo = new QComboBox(&form);
+        new QVBoxLayout(&form);
+        form.layout()->addWidget(combo);
+        TypeAhead::install(combo);
+        if (keyed) {
+            fillKeyedCombo(combo, lines);
+        } else {
+            for (const KeyedLine &line : lines)
+                combo->addItem(line.text);
+            combo->setCurrentIndex(-1);
+        }
+        Drive::showActive(&form);
+        Drive::focus(combo);
+        QTest::keyClicks(combo, keys);
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(combo->currentText(), text);
+        QCOMPARE(combo->lineEdit()->selectedText(), selected);
+    }
 }
 
 void tst_FormUtils::typeAheadChoosesAndShowsRest()

@@ -170,6 +170,7 @@ struct StatementCache
         sqlite3_stmt *stmt = nullptr;
         bool busy = false;
         quint64 used = 0;
+        bool checked = false; // compiled under a statement check
     };
     static constexpr size_t Capacity = 48;
 
@@ -177,11 +178,12 @@ struct StatementCache
     quint64 clock = 0;
     bool closed = false;
 
-    // A kept statement for the text that no query is using, or null.
-    sqlite3_stmt *take(const QString &sql)
+    // A kept statement for the text that no query is using, or null. Under
+    // a check only one compiled under a check will do.
+    sqlite3_stmt *take(const QString &sql, bool checking)
     {
         for (Entry &e : entries) {
-            if (!e.busy && e.sql == sql) {
+            if (!e.busy && (e.checked || !checking) && e.sql == sql) {
                 e.busy = true;
                 e.used = ++clock;
                 return e.stmt;
@@ -192,7 +194,7 @@ struct StatementCache
 
     // Keeps a newly prepared statement (in use from now); false when every
     // place holds one in use.
-    bool keep(const QString &sql, sqlite3_stmt *stmt)
+    bool keep(const QString &sql, sqlite3_stmt *stmt, bool checked)
     {
         if (entries.size() >= Capacity) {
             auto oldest = entries.end();
@@ -205,7 +207,7 @@ struct StatementCache
             sqlite3_finalize(oldest->stmt);
             entries.erase(oldest);
         }
-        entries.push_back({sql, stmt, true, ++clock});
+        entries.push_back({sql, stmt, true, ++clock, checked});
         return true;
     }
 
@@ -517,7 +519,7 @@ Database::Database(Database &&other) noexcept
       m_fileName(std::move(other.m_fileName)), m_pg(std::move(other.m_pg)),
       m_listening(other.m_listening), m_noticesSeen(other.m_noticesSeen),
       m_dataVersionStatement(std::exchange(other.m_dataVersionStatement, nullptr)),
-      m_statements(std::move(other.m_statements))
+      m_statements(std::move(other.m_statements)), m_check(std::move(other.m_check))
 {
 }
 
@@ -537,6 +539,7 @@ Database &Database::operator=(Database &&other) noexcept
         m_noticesSeen = other.m_noticesSeen;
         m_dataVersionStatement = std::exchange(other.m_dataVersionStatement, nullptr);
         m_statements = std::move(other.m_statements);
+        m_check = std::move(other.m_check);
     }
     return *this;
 }
@@ -585,6 +588,12 @@ void Database::close() noexcept
     if (m_statements) {
         m_statements->close();
         m_statements.reset();
+    }
+    if (m_db && m_check) {
+        // A statement that outlives the handle may be compiled again; the
+        // check goes with the handle.
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        m_check.reset();
     }
     if (m_db) {
         // Deferred close: statements still alive finish first.
@@ -810,6 +819,36 @@ void Database::fail(int rc, const QString &context) const
     throw DbError(kind, text, extended, context);
 }
 
+struct Database::Check
+{
+    StatementCheck check = nullptr;
+    void *context = nullptr;
+
+    static int authorize(void *self, int action, const char *a, const char *b, const char *dbName,
+                         const char *trigger)
+    {
+        const auto *c = static_cast<const Check *>(self);
+        return c->check ? c->check(c->context, action, a, b, dbName, trigger) : SQLITE_OK;
+    }
+};
+
+void Database::setStatementCheck(StatementCheck check, void *context)
+{
+    if (!m_db)
+        return;
+    // Installing or removing an authorizer makes SQLite compile every
+    // prepared statement again: it is installed once and then only told
+    // which check applies.
+    if (!m_check) {
+        if (!check)
+            return;
+        m_check = std::make_unique<Check>();
+        sqlite3_set_authorizer(m_db, &Check::authorize, m_check.get());
+    }
+    m_check->check = check;
+    m_check->context = context;
+}
+
 Query Database::prepare(const QString &sql, const Params &params)
 {
     if (statementHook())
@@ -817,7 +856,8 @@ Query Database::prepare(const QString &sql, const Params &params)
     if (!m_statements)
         m_statements = std::make_shared<StatementCache>();
     std::shared_ptr<StatementCache> cache = m_statements;
-    sqlite3_stmt *stmt = cache->take(sql);
+    const bool checking = m_check && m_check->check;
+    sqlite3_stmt *stmt = cache->take(sql, checking);
     if (!stmt) {
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
@@ -835,7 +875,7 @@ Query Database::prepare(const QString &sql, const Params &params)
         }
         if (!stmt) // only a comment or blanks: nothing to run
             return Query(this, nullptr, nullptr);
-        if (!cache->keep(sql, stmt))
+        if (!cache->keep(sql, stmt, checking))
             cache.reset();
     }
     Query q(this, stmt, std::move(cache));

@@ -177,6 +177,15 @@ public:
     // connection announces a change (after the first dataVersion()); -1 for a file.
     int changeSocket() const;
 
+    // While set, every statement compiled on this handle is shown to the
+    // check (with SQLite's authorizer arguments) and refused where it says
+    // SQLITE_DENY; statements compiled before are not reused meanwhile.
+    // Null ends it. The check is installed once, so the statements the
+    // handle keeps prepared stay valid across reports.
+    using StatementCheck = int (*)(void *context, int action, const char *, const char *,
+                                   const char *dbName, const char *);
+    void setStatementCheck(StatementCheck check, void *context);
+
     // Test seam: called with every statement before it runs; it may throw
     // DbError to make that statement fail.
     using StatementHook = std::function<void(const QString &sql)>;
@@ -225,6 +234,8 @@ private:
     qint64 m_noticesSeen = 0;
     sqlite3_stmt *m_dataVersionStatement = nullptr;
     std::shared_ptr<StatementCache> m_statements;
+    struct Check;
+    std::unique_ptr<Check> m_check; // where it is, for the engine: it stays when the handle moves
 };
 
 // One unit of work: commits only through commit(); leaving the scope

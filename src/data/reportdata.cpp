@@ -187,7 +187,7 @@ public:
             }
             return;
         }
-        sqlite3_set_authorizer(m_db.handle(), &ReadRules::authorize, this);
+        m_db.setStatementCheck(&ReadRules::authorize, this);
     }
     ~ReadRules()
     {
@@ -196,7 +196,7 @@ public:
                 server->rollback();
             return;
         }
-        sqlite3_set_authorizer(m_db.handle(), nullptr, nullptr);
+        m_db.setStatementCheck(nullptr, nullptr);
     }
     ReadRules(const ReadRules &) = delete;
     ReadRules &operator=(const ReadRules &) = delete;

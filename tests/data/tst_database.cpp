@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace {
 
 QByteArray fileDigest(const QString &path)
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void quotesAreData();
     void keptStatementsServeEachQueryAlone();
     void queryOutlivingItsHandleStillEnds();
+    void statementCheckSeesKeptStatementsAgain();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -442,6 +445,33 @@ void tst_Database::queryOutlivingItsHandleStillEnds()
     q.reset(); // the statement ends after its handle closed: no crash, no leak
     Database db = Database::open();
     QVERIFY(db.scalar(QStringLiteral("SELECT COUNT(*) FROM InvTerms")).value_or(0) > 0);
+}
+
+// A statement kept from before a check was set must not slip past it.
+void tst_Database::statementCheckSeesKeptStatementsAgain()
+{
+    Database db = Database::open();
+    int asked = 0;
+    const auto allow = [](void *, int, const char *, const char *, const char *, const char *) {
+        return SQLITE_OK;
+    };
+    const auto denyReads = [](void *context, int action, const char *, const char *, const char *,
+                              const char *) {
+        ++*static_cast<int *>(context);
+        return action == SQLITE_READ ? SQLITE_DENY : SQLITE_OK;
+    };
+    // A check has been in place before (a report ran), so setting the next
+    // one compiles nothing again by itself.
+    db.setStatementCheck(allow, nullptr);
+    db.setStatementCheck(nullptr, nullptr);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM Customer");
+    QVERIFY(db.scalar(sql).has_value()); // now kept, compiled without a check
+
+    db.setStatementCheck(denyReads, &asked);
+    QVERIFY_THROWS_EXCEPTION(DbError, db.scalar(sql));
+    QVERIFY(asked > 0);
+    db.setStatementCheck(nullptr, nullptr);
+    QVERIFY(db.scalar(sql).has_value());
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

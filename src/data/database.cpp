@@ -518,7 +518,6 @@ Database::Database(Database &&other) noexcept
       m_fileDevice(other.m_fileDevice), m_fileInode(other.m_fileInode),
       m_fileName(std::move(other.m_fileName)), m_pg(std::move(other.m_pg)),
       m_listening(other.m_listening), m_noticesSeen(other.m_noticesSeen),
-      m_dataVersionStatement(std::exchange(other.m_dataVersionStatement, nullptr)),
       m_statements(std::move(other.m_statements)), m_check(std::move(other.m_check))
 {
 }
@@ -537,7 +536,6 @@ Database &Database::operator=(Database &&other) noexcept
         m_pg = std::move(other.m_pg);
         m_listening = other.m_listening;
         m_noticesSeen = other.m_noticesSeen;
-        m_dataVersionStatement = std::exchange(other.m_dataVersionStatement, nullptr);
         m_statements = std::move(other.m_statements);
         m_check = std::move(other.m_check);
     }
@@ -581,10 +579,6 @@ void Database::close() noexcept
     if (m_pg && m_pg.use_count() == 1 && !m_pg->inTransaction() && !m_listening)
         Pg::keepIdle(std::move(m_pg));
     m_pg.reset();
-    if (m_dataVersionStatement) {
-        sqlite3_finalize(m_dataVersionStatement);
-        m_dataVersionStatement = nullptr;
-    }
     if (m_statements) {
         m_statements->close();
         m_statements.reset();
@@ -951,19 +945,9 @@ qint64 Database::dataVersion()
             ++m_noticesSeen;
         return m_noticesSeen;
     }
-    // Asked at every keystroke of a type-ahead: the statement is kept.
-    if (!m_dataVersionStatement &&
-        sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_dataVersionStatement, nullptr) != SQLITE_OK) {
-        m_dataVersionStatement = nullptr;
-        return scalar(QStringLiteral("PRAGMA data_version")).value_or(0);
-    }
-    const int rc = sqlite3_step(m_dataVersionStatement);
-    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(m_dataVersionStatement, 0) : 0;
-    sqlite3_reset(m_dataVersionStatement);
-    if (rc != SQLITE_ROW) // says what went wrong
-        return scalar(QStringLiteral("PRAGMA data_version")).value_or(0);
-    return version;
+    // Asked at every keystroke of a type-ahead: its statement stays compiled
+    // like every other.
+    return scalar(QStringLiteral("PRAGMA data_version")).value_or(0);
 }
 
 int Database::changeSocket() const

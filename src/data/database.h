@@ -232,7 +232,6 @@ private:
     std::shared_ptr<Pg::Connection> m_pg;
     bool m_listening = false;
     qint64 m_noticesSeen = 0;
-    sqlite3_stmt *m_dataVersionStatement = nullptr;
     std::shared_ptr<StatementCache> m_statements;
     struct Check;
     std::unique_ptr<Check> m_check; // where it is, for the engine: it stays when the handle moves

@@ -23,6 +23,7 @@
 #include "reports/engine/selectionformula.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -171,13 +172,27 @@ QString firstPageSql(const ReportCase &c, Params &params, int rows)
            QString::number(rows);
 }
 
+// Binds the formula's values to the '?' marks in order and the report's
+// named values (@asOf: the day the report runs as of, today) by name, as the
+// program does.
 void bindAll(sqlite3_stmt *st, const Params &params)
 {
-    for (size_t i = 0; i < params.size(); ++i) {
-        const auto &v = params[i].get();
-        const int slot = int(i) + 1;
-        if (const auto *n = std::get_if<qint64>(&v))
-            sqlite3_bind_int64(st, slot, *n);
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    size_t next = 0;
+    for (int slot = 1, n = sqlite3_bind_parameter_count(st); slot <= n; ++slot) {
+        const char *name = sqlite3_bind_parameter_name(st, slot);
+        if (name && std::strcmp(name, "@asOf") == 0) {
+            sqlite3_bind_text(st, slot, today.constData(), -1, SQLITE_TRANSIENT);
+            continue;
+        }
+        if (name || next >= params.size()) {
+            std::fprintf(stderr, "bench_scale: no value for mark %d (%s)\n", slot,
+                         name ? name : "?");
+            std::exit(1);
+        }
+        const auto &v = params[next++].get();
+        if (const auto *i = std::get_if<qint64>(&v))
+            sqlite3_bind_int64(st, slot, *i);
         else if (const auto *d = std::get_if<double>(&v))
             sqlite3_bind_double(st, slot, *d);
         else if (const auto *s = std::get_if<QString>(&v))
@@ -224,6 +239,7 @@ void registerReports()
                     sqlite3_stmt *st = nullptr;
                     sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
                     bindAll(st, params);
+                    read = 0;
                     while (sqlite3_step(st) == SQLITE_ROW) {
                         for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
                             benchmark::DoNotOptimize(sqlite3_column_text(st, i));
@@ -231,7 +247,10 @@ void registerReports()
                     }
                     sqlite3_finalize(st);
                 }
-                state.counters["rows"] = double(rows);
+                // Rows the statement gave: a mark left unbound shows as fewer.
+                if (read != rows)
+                    state.SkipWithError("the statement read fewer rows than the page shows");
+                state.counters["rows"] = double(read);
             })
             ->Unit(benchmark::kMillisecond);
     }

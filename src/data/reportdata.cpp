@@ -435,11 +435,13 @@ KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Param
     }
 }
 
-QString KeyStream::sql(bool after) const
+QString KeyStream::sql(bool after, bool withRows) const
 {
-    QString sql = QStringLiteral("SELECT ") + m_terms.join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM ") +
-                  (m_parts.masterFrom.isEmpty() ? m_parts.from : m_parts.masterFrom);
+    QString sql = QStringLiteral("SELECT ") + m_terms.join(QStringLiteral(", "));
+    if (withRows)
+        sql += QStringLiteral(", ") + m_parts.select;
+    sql += QStringLiteral(" FROM ") +
+           (m_parts.masterFrom.isEmpty() ? m_parts.from : m_parts.masterFrom);
     QStringList conditions;
     if (!m_condition.isEmpty())
         conditions << m_condition;
@@ -522,7 +524,27 @@ std::vector<Value> KeyStream::next(Database &db, int limit, const KeepGoing &kee
     }
 }
 
-std::vector<Value> KeyStream::readKeys(Database &db, int limit)
+bool KeyStream::readsRows() const
+{
+    return m_keyset && m_parts.masterFrom.trimmed().isEmpty();
+}
+
+KeyStream::Records KeyStream::nextRecords(Database &db, int limit, const KeepGoing &keepGoing)
+{
+    Q_ASSERT(readsRows());
+    Records out;
+    if (m_end || limit <= 0)
+        return out;
+    ReadRules rules(db, keepGoing);
+    try {
+        out.keys = readKeys(db, limit, &out.rows);
+        return out;
+    } catch (const DbError &e) {
+        rules.rethrow(e);
+    }
+}
+
+std::vector<Value> KeyStream::readKeys(Database &db, int limit, RowSet *rows)
 {
     std::vector<Value> keys;
     const bool after = m_started;
@@ -551,12 +573,26 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit)
         }
     }
     values.push_back(Value(qint64(limit)));
-    Query q = reportQuery(db, sql(after), values, m_named);
+    Query q = reportQuery(db, sql(after, rows != nullptr), values, m_named);
     m_started = true;
     const int n = int(m_terms.size());
     keys.reserve(size_t(limit));
+    if (rows) {
+        // The order's terms come first; the report row is the rest.
+        std::vector<Column> columns = columnsOf(q);
+        rows->columns.assign(std::make_move_iterator(columns.begin() + n),
+                             std::make_move_iterator(columns.end()));
+        rows->rows.reserve(size_t(limit));
+    }
     while (q.next()) {
         keys.push_back(q.value(m_keyColumn).get());
+        if (rows) {
+            std::vector<Value> row;
+            row.reserve(rows->columns.size());
+            for (int c = n, end = q.columnCount(); c < end; ++c)
+                row.push_back(q.value(c).get());
+            rows->rows.push_back(std::move(row));
+        }
         if (int(keys.size()) == limit) {
             m_last.clear();
             for (int c = 0; c < n; ++c)

@@ -109,12 +109,25 @@ public:
     std::vector<Value> next(Database &db, int limit, const KeepGoing &keepGoing = {});
     bool atEnd() const { return m_end; }
 
+    // Whether nextRecords applies: each record is one row of the report's
+    // tables (no masterFrom) and the order can be continued from a key.
+    bool readsRows() const;
+    // Up to `limit` more keys like next(), with their report rows (the
+    // columns of `select`), read by the same statement: the first page of a
+    // report of one row per record costs the one SELECT of its rows.
+    struct Records
+    {
+        std::vector<Value> keys;
+        RowSet rows;
+    };
+    Records nextRecords(Database &db, int limit, const KeepGoing &keepGoing = {});
+
     // The statement that reads the first keys, for checking its plan.
     QString firstSql() const;
 
 private:
-    QString sql(bool after) const;
-    std::vector<Value> readKeys(Database &db, int limit);
+    QString sql(bool after, bool withRows = false) const;
+    std::vector<Value> readKeys(Database &db, int limit, RowSet *rows = nullptr);
 
     QueryParts m_parts;
     QString m_condition;

@@ -193,9 +193,10 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const ReportData::QueryParts &q = d.query;
         doc->m_stream = std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(),
                                                                 formula.params(), doc->m_named);
-        // About as many records as one page shows, so the first page needs one read.
+        // About as many records as one page shows and one more, which closes
+        // the page: the first page needs one read.
         if (d.labels) {
-            doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down));
+            doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down)) + 1;
         } else if (d.details.present && d.details.height > 0) {
             const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
             doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
@@ -207,9 +208,12 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
         doc->m_rowRead = severalRows ? FirstRowRead : 0;
+        // A record of one row comes with its key: new records are read
+        // whole, and only a page laid out again reads its rows by key.
+        doc->m_readsRows = !severalRows && doc->m_stream->readsRows();
         if (request.wholeSelection)
             doc->takeAllKeys();
-        else
+        else if (!doc->m_readsRows)
             doc->takeKeys(doc->m_nextChunk);
         doc->m_filter = formula.sqlWhere();
         doc->m_filterParams = formula.params();
@@ -227,11 +231,14 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
         }
         // The first rows now: they give the columns.
-        const size_t first = std::min(doc->m_keys.size(), doc->m_nextChunk);
+        const size_t firstRead = doc->m_nextChunk;
+        const size_t first = std::min(doc->m_keys.size(), firstRead);
         // Reads grow from there (see nextRow): a first page that needs a
         // few more records than it shows does not wait for a long read.
         doc->m_nextChunk = std::min(ChunkSize, severalRows ? size_t(4) : doc->m_pageKeys);
-        ReportData::RowSet set = doc->readChunk(0, first, 0, doc->m_rowRead);
+        ReportData::RowSet set = doc->m_readsRows && doc->m_keys.empty()
+                                     ? doc->readRecords(firstRead)
+                                     : doc->readChunk(0, first, 0, doc->m_rowRead);
         doc->takeColumns(set);
         doc->compile();
         doc->compileSummary();
@@ -287,6 +294,21 @@ ReportData::RowSet ReportDocument::readChunk(size_t first, size_t count, size_t 
     m_chunkLimit = rowLimit;
     m_chunkPartial = rowLimit > 0 && set.rows.size() == rowLimit;
     return set;
+}
+
+ReportData::RowSet ReportDocument::readRecords(size_t count)
+{
+    const size_t first = m_keys.size();
+    ReportData::KeyStream::Records records =
+        m_stream->nextRecords(m_source->db(), int(count), m_request.keepGoing);
+    m_keys.insert(m_keys.end(), std::make_move_iterator(records.keys.begin()),
+                  std::make_move_iterator(records.keys.end()));
+    m_chunkFirst = first;
+    m_chunkKeys = m_keys.size() - first;
+    m_chunkRow = 0;
+    m_chunkLimit = 0;
+    m_chunkPartial = false;
+    return std::move(records.rows);
 }
 
 void ReportDocument::loadChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit)
@@ -705,9 +727,20 @@ const ReportDocument::Row *ReportDocument::nextRow()
         const size_t from = m_chunkFirst + m_chunkKeys;
         try {
             // Laying a page out again never reads past where the layout stands.
-            if (from >= m_keys.size() && (m_replaying || !takeKeys(m_nextChunk)))
+            if (from >= m_keys.size() && m_replaying)
                 return nullptr;
-            loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
+            if (from >= m_keys.size() && m_readsRows) {
+                if (m_stream->atEnd())
+                    return nullptr;
+                ReportData::RowSet set = readRecords(m_nextChunk);
+                if (set.rows.empty())
+                    return nullptr;
+                appendRows(std::move(set));
+            } else {
+                if (from >= m_keys.size() && !takeKeys(m_nextChunk))
+                    return nullptr;
+                loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
+            }
         } catch (const DbError &e) {
             rethrowNamed(e, m_request.reportFile);
         }

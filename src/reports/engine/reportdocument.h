@@ -131,6 +131,7 @@ private:
     bool takeKeys(size_t limit);
     void takeAllKeys();
     ReportData::RowSet readChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit);
+    ReportData::RowSet readRecords(size_t count);
     void loadChunk(size_t first, size_t count, size_t rowOffset, size_t rowLimit);
     const Row *nextRow();
     void step();
@@ -166,8 +167,9 @@ private:
     std::unique_ptr<ReportData::Source> m_source;
     std::unique_ptr<ReportData::KeyStream> m_stream;
     std::vector<ReportData::Value> m_keys;
-    size_t m_pageKeys = 50;  // about a page's worth of records
-    size_t m_nextChunk = 50; // records the next read takes
+    size_t m_pageKeys = 50;   // about a page's worth of records
+    size_t m_nextChunk = 50;  // records the next read takes
+    bool m_readsRows = false; // new records come with their rows (KeyStream::nextRecords)
     size_t m_chunkFirst = 0, m_chunkKeys = 0;
     // Records that bring several rows are read a page's worth of rows at a
     // time (m_rowRead, growing; 0 for one row per record): the chunk holds

@@ -546,15 +546,21 @@ void tst_ReportEngine::longReportStreamsInOrder_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("column"); // one text per record, in report order
+    // Counting the records after page 1 reads the rest of the keys ahead of
+    // the layout, which then reads those records' rows by key.
+    QTest::addColumn<bool>("countAfterFirstPage");
     QTest::newRow("aging: by customer and date") << "ar.rpt"
                                                  << "{ARINVOICE.Paid} = No"
-                                                 << "CustInv";
+                                                 << "CustInv" << false;
+    QTest::newRow("aging: counted after page 1") << "ar.rpt"
+                                                 << "{ARINVOICE.Paid} = No"
+                                                 << "CustInv" << true;
     QTest::newRow("sales: by date, some without one")
-        << "Sales Report.rpt" << QString() << "CustInv";
+        << "Sales Report.rpt" << QString() << "CustInv" << false;
     QTest::newRow("invoices: one per page")
         << "invoice.rpt"
         << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
-        << "CustInv";
+        << "CustInv" << false;
 }
 
 void tst_ReportEngine::longReportStreamsInOrder()
@@ -565,6 +571,7 @@ void tst_ReportEngine::longReportStreamsInOrder()
     QFETCH(QString, file);
     QFETCH(QString, formula);
     QFETCH(QString, column);
+    QFETCH(bool, countAfterFirstPage);
     {
         Database db = m_fx->db();
         Transaction tx(db);
@@ -596,6 +603,8 @@ void tst_ReportEngine::longReportStreamsInOrder()
     whole.today = ReportFixture::today();
     whole.wholeSelection = true;
     auto reference = ReportDocument::produce(whole);
+    if (countAfterFirstPage)
+        QCOMPARE(streamed->recordCount(), reference->recordCount());
     QCOMPARE(streamed->pageCount(), reference->pageCount());
     QVERIFY(streamed->pageCount() > 3 * ReportDocument::KeptPages);
     QStringList got, expected;

@@ -4,6 +4,9 @@
 // does the same work, in the same run:
 //   first_page/REPORT       produce a report and lay out its first page
 //   first_page_sql/REPORT   the one SELECT that reads that page's rows
+//   print_all_selection/... the rest of Print All Invoices' selection, read
+//                           after its first page to mark them printed, and
+//                           the SELECT of those keys
 //   ar_pdf/whole            the whole aging report to PDF (peak memory growth)
 //   ar_pdf/layout_only      laying out every page of it, no painting
 //   compact/program         Compact (copy, check, flush, rename)
@@ -93,7 +96,6 @@ Report::Request request(const char *file, const std::string &formula)
     r.password = DatabaseFile::password();
     r.formula = QString::fromStdString(formula);
     r.title = QStringLiteral("Benchmark");
-    r.wholeSelection = std::strcmp(file, "invoice.rpt") == 0; // as Print All Invoices runs it
     return r;
 }
 
@@ -256,6 +258,41 @@ void registerReports()
     }
 }
 
+// Print All Invoices reads the rest of its selection once its first page is
+// laid out, to mark exactly those invoices printed.
+void printAllSelection(benchmark::State &state)
+{
+    size_t keys = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc =
+            Report::ReportDocument::produce(request("invoice.rpt", "{ARINVOICE.Printed}= No"));
+        doc->page(0);
+        state.ResumeTiming();
+        keys = doc->selectedKeys().size();
+    }
+    state.counters["keys"] = double(keys);
+}
+
+void printAllSelectionSql(benchmark::State &state)
+{
+    Database db = Database::open(readCopy(), DatabaseFile::password());
+    qint64 keys = 0;
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db.handle(),
+                           "SELECT CustInv FROM ARINVOICE WHERE Printed = 0 ORDER BY CustInv", -1,
+                           &st, nullptr);
+        keys = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+            ++keys;
+        }
+        sqlite3_finalize(st);
+    }
+    state.counters["keys"] = double(keys);
+}
+
 void arPdf(benchmark::State &state, bool paint)
 {
     const QString out = workDir().filePath(QStringLiteral("ar.pdf"));
@@ -358,6 +395,10 @@ int main(int argc, char **argv)
     copyFile(readCopy(), ProgramDir::databasePath());
 
     registerReports();
+    benchmark::RegisterBenchmark("print_all_selection/program", printAllSelection)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("print_all_selection/sql", printAllSelectionSql)
+        ->Unit(benchmark::kMillisecond);
     // Wall time: the export paints on a second thread while it lays out.
     benchmark::RegisterBenchmark("ar_pdf/whole", arPdf, true)
         ->Unit(benchmark::kMillisecond)

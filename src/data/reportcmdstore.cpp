@@ -3,12 +3,29 @@
 #include "data/database.h"
 #include "data/session.h"
 
-int ReportCmdStore::markInvoicesPrinted()
+int ReportCmdStore::markInvoicesPrinted(const std::vector<InvoiceNumber> &numbers)
 {
+    // A few hundred numbers a statement; the last one shorter.
+    constexpr size_t Batch = 500;
     Database &db = m_session.db();
     Transaction tx(db);
-    const int marked =
-        db.execute(QStringLiteral("UPDATE ARINVOICE SET Printed=TRUE WHERE Printed=FALSE"));
+    int marked = 0;
+    for (size_t from = 0; from < numbers.size(); from += Batch) {
+        const size_t n = std::min(Batch, numbers.size() - from);
+        QString marks;
+        marks.reserve(qsizetype(n) * 2);
+        Params params;
+        params.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            params.push_back(numbers[from + i]);
+        }
+        marked += db.execute(
+            QStringLiteral(
+                "UPDATE ARINVOICE SET Printed=TRUE WHERE Printed=FALSE AND CustInv IN (") +
+                marks + u')',
+            params);
+    }
     tx.commit();
     return marked;
 }

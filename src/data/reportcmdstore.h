@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <vector>
+
 class Session;
 
 // The writes that follow printing: invoices marked as printed once their
@@ -13,9 +15,9 @@ class ReportCmdStore
 public:
     explicit ReportCmdStore(Session &session) : m_session(session) {}
 
-    // Marks every invoice not yet printed as printed, in one transaction;
-    // returns how many were marked (0 when none was unprinted).
-    int markInvoicesPrinted();
+    // Marks those invoices printed, in one transaction; returns how many
+    // were marked (0 when all were printed already).
+    int markInvoicesPrinted(const std::vector<InvoiceNumber> &numbers);
 
     // Marks the invoice with that number as printed; returns 1, or 0 when no
     // invoice has that number.

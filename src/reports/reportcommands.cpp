@@ -122,13 +122,21 @@ void mnuprtinv_Click(ReportControl *report1)
 {
     // A report that could not be produced printed nothing, so nothing is marked.
     // The invoices are marked printed right after the run, so the report
-    // takes its whole selection first: every invoice marked is in it.
+    // takes its whole selection first, and exactly those invoices are
+    // marked: not one another clerk wrote meanwhile.
     ReportControl::Options options;
     options.wholeSelection = true;
     if (runReport(report1, QStringLiteral("invoice.rpt"), QStringLiteral("Print Invoice"),
                   QStringLiteral("{ARINVOICE.Printed}= No"), options)) {
         Q_ASSERT(report1->session());
-        MarkInvoicesPrinted(*report1->session());
+        std::vector<InvoiceNumber> numbers;
+        numbers.reserve(report1->selectedKeys().size());
+        for (const ReportData::Value &key : report1->selectedKeys()) {
+            const auto *value = std::get_if<qint64>(&key);
+            if (const auto number = value ? InvoiceNumber::fromValue(*value) : std::nullopt)
+                numbers.push_back(*number);
+        }
+        MarkInvoicesPrinted(*report1->session(), numbers);
     }
 }
 
@@ -150,10 +158,10 @@ void mnusaltaxfull_Click(ReportControl *report1)
               QString(), options);
 }
 
-void MarkInvoicesPrinted(Session &session)
+void MarkInvoicesPrinted(Session &session, const std::vector<InvoiceNumber> &numbers)
 {
     try {
-        ReportCmdStore(session).markInvoicesPrinted();
+        ReportCmdStore(session).markInvoicesPrinted(numbers);
     } catch (const DbError &e) {
         Messages::showError(
             QStringLiteral("The invoices could not be marked as printed; they will be listed "

@@ -58,9 +58,9 @@ void mnuprtinv_Click(ReportControl *report1);
 void mnuSalesRep_Click(ReportControl *report1);
 void mnusaltaxfull_Click(ReportControl *report1);
 
-// Marks every unprinted invoice printed in one transaction; a failure is
-// told to the user and marks none.
-void MarkInvoicesPrinted(Session &session);
+// Marks those invoices printed in one transaction; a failure is told to the
+// user and marks none.
+void MarkInvoicesPrinted(Session &session, const std::vector<InvoiceNumber> &numbers);
 
 // The message for a typed text that is no invoice number.
 QString invalidInvoiceNumberMessage();

@@ -57,6 +57,7 @@ QString ReportControl::passwordOf(const QString &connect)
 bool ReportControl::run()
 {
     m_lastRunShown = false;
+    m_selectedKeys.clear();
     Report::Request request;
     request.reportFile = m_reportFileName;
     request.dataFile = DataFiles(0);
@@ -66,7 +67,6 @@ bool ReportControl::run()
     request.title = m_windowTitle;
     if (m_today.isValid())
         request.today = m_today;
-    request.wholeSelection = m_wholeSelection;
     request.subtitle = m_options.subtitle;
     request.asOf = m_options.asOf;
     request.agingDate = m_options.byDueDate ? QStringLiteral("DueDate") : QString();
@@ -82,6 +82,8 @@ bool ReportControl::run()
         doc = Report::ReportDocument::produce(request);
         // The first page now, so a failure shows here and the preview opens on it.
         doc->page(0);
+        if (m_wholeSelection)
+            m_selectedKeys = doc->selectedKeys(request.keepGoing);
     } catch (const Report::ReportError &e) {
         Messages::show(e.message(), MessageService::Icon::Warning);
         return false;

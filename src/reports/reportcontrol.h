@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/reportdata.h"
+
 #include <QDate>
 #include <QObject>
 #include <QPointer>
@@ -73,10 +75,14 @@ public:
     void setShowHandler(ShowHandler handler) { m_show = std::move(handler); }
     // The day the report runs as of (aging, printed date); today when unset.
     void setToday(QDate today) { m_today = today; }
-    // Whether the next reports read their whole selection when they run,
-    // for a caller that changes the selected records right after (marking
-    // them printed); otherwise it is read as pages are laid out.
+    // Whether the next reports read their whole selection before they are
+    // shown (once their first page is laid out), for a caller that changes
+    // the selected records right after (marking them printed); otherwise it
+    // is read as pages are laid out.
     void setWholeSelection(bool whole) { m_wholeSelection = whole; }
+    // The keys of every record the last report selected, when it was run
+    // with its whole selection and shown; empty otherwise.
+    const std::vector<ReportData::Value> &selectedKeys() const { return m_selectedKeys; }
 
     // What a command adds to the next report beyond the properties; every
     // command sets them afresh (ReportCommands::runReport).
@@ -108,6 +114,7 @@ private:
     bool m_lastRunShown = false;
     QDate m_today;
     bool m_wholeSelection = false;
+    std::vector<ReportData::Value> m_selectedKeys;
     Options m_options;
     ShowHandler m_show;
     QList<QPointer<QWidget>> m_previews;

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void printAllInvoicesMarksWhatItListed();
     void printAllInvoicesMarksNothingWhenTheReportFails();
     void printAllInvoicesToldWhenMarkingFails();
+    void printAllInvoicesLeavesOneWrittenMeanwhile();
     void printOneInvoiceMarksIt();
 
 private:
@@ -292,6 +293,45 @@ void tst_ReportCommands::printAllInvoicesToldWhenMarkingFails()
                                         "be listed again next time. The disk is full. Free some "
                                         "space and try again.")});
     QCOMPARE(printedFlags(), before);
+}
+
+void tst_ReportCommands::printAllInvoicesLeavesOneWrittenMeanwhile()
+{
+    // More invoices than one statement marks, and more than the first
+    // pages read.
+    {
+        Database db = m_fx->db();
+        Transaction tx(db);
+        for (int n = 2000; n < 3200; ++n) {
+            QVERIFY_DB(Fixtures::Invoice(n, u"ALY-1")
+                           .date(QDate(2024, 6, 30))
+                           .total(Money::fromUnits(1))
+                           .add(db));
+        }
+        tx.commit();
+    }
+    // Another clerk saves an invoice after the report took its selection,
+    // just before the marking starts.
+    bool written = false;
+    Database::setStatementHook([this, &written](const QString &sql) {
+        if (written || !sql.startsWith(QLatin1String("BEGIN IMMEDIATE")))
+            return;
+        written = true;
+        Database other = m_fx->db();
+        Fixtures::Invoice(5000, u"ALY-1")
+            .date(QDate(2024, 7, 1))
+            .total(Money::fromUnits(3))
+            .add(other);
+    });
+    trigger("mnuprtinv");
+    Database::setStatementHook(nullptr);
+    QVERIFY(written);
+    QCOMPARE(m_shown.size(), size_t(1));
+    QCOMPARE(m_shown[0].doc->recordCount(), 1205);
+    QCOMPARE(m_fx->messages().texts(), QStringList());
+    // Every invoice listed is marked; the new one waits for the next run.
+    QCOMPARE(m_fx->rows(QStringLiteral("SELECT CustInv FROM ARINVOICE WHERE Printed=0")),
+             QList<QStringList>{{QStringLiteral("5000")}});
 }
 
 void tst_ReportCommands::printOneInvoiceMarksIt()

@@ -262,6 +262,20 @@ qsizetype ReportDocument::recordCount()
     return qsizetype(m_keys.size());
 }
 
+const std::vector<ReportData::Value> &
+ReportDocument::selectedKeys(const ReportData::KeepGoing &keepGoing)
+{
+    m_request.keepGoing = keepGoing;
+    try {
+        takeAllKeys();
+    } catch (const DbError &e) {
+        m_request.keepGoing = nullptr;
+        rethrowNamed(e, m_request.reportFile);
+    }
+    m_request.keepGoing = nullptr;
+    return m_keys;
+}
+
 void ReportDocument::takeAllKeys()
 {
     while (takeKeys(100000)) {

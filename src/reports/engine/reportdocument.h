@@ -68,6 +68,9 @@ public:
     QSizeF pageSize() const { return m_def.pageSize; }
     // How many records the selection chose (reads the rest of it).
     qsizetype recordCount();
+    // The key of every record the selection chose, in report order (reads
+    // the rest of it). keepGoing as in Request.
+    const std::vector<ReportData::Value> &selectedKeys(const ReportData::KeepGoing &keepGoing = {});
 
     // The page at a 0-based index, laid out on demand; nullptr past the
     // last page. The page stays valid until KeptPages other pages have been

@@ -36,16 +36,23 @@ SqlValue toSql(const Value &v)
         v);
 }
 
-// The statement with each @name put as a mark, and its values in the order
-// its marks stand: the positional values for the '?' marks, the named value
-// for each @name. A name the report does not supply is an error, not a
-// silent NULL.
-std::pair<QString, Params> withValues(const QString &sql, const std::vector<Value> &positional,
-                                      const NamedValues &named)
+// A statement with each @name put as a mark, and what each of its marks
+// takes: the n-th positional value (name empty) or a named value.
+struct Marked
 {
-    QString out;
-    out.reserve(sql.size());
-    Params params;
+    struct Slot
+    {
+        size_t positional = 0;
+        QString name;
+    };
+    QString sql;
+    std::vector<Slot> marks;
+};
+
+Marked markNames(const QString &sql)
+{
+    Marked m;
+    m.sql.reserve(sql.size());
     size_t next = 0;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -56,27 +63,54 @@ std::pair<QString, Params> withValues(const QString &sql, const std::vector<Valu
         } else if (c == u'\'' || c == u'"') {
             quote = c;
         } else if (c == u'?') {
-            params.push_back(next < positional.size() ? toSql(positional[next]) : SqlValue());
-            ++next;
+            m.marks.push_back({next++, QString()});
         } else if (c == u'@' && i + 1 < sql.size() &&
                    (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
             qsizetype end = i + 1;
             while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == u'_'))
                 ++end;
-            const QString key = sql.mid(i + 1, end - i - 1);
-            const auto it = named.find(key);
-            if (it == named.end()) {
-                throw DbError(DbError::Kind::Other,
-                              QStringLiteral("The report needs a value for @%1.").arg(key));
-            }
-            params.push_back(toSql(*it));
-            out += u'?';
+            m.marks.push_back({0, sql.mid(i + 1, end - i - 1)});
+            m.sql += u'?';
             i = end - 1;
             continue;
         }
-        out += c;
+        m.sql += c;
     }
-    return {out, params};
+    return m;
+}
+
+// The statement with each @name put as a mark, and its values in the order
+// its marks stand: the positional values for the '?' marks, the named value
+// for each @name. A name the report does not supply is an error, not a
+// silent NULL. A report runs the same few statements page after page; each
+// is rewritten once.
+std::pair<QString, Params> withValues(const QString &sql, const std::vector<Value> &positional,
+                                      const NamedValues &named)
+{
+    thread_local QHash<QString, Marked> rewritten;
+    auto it = rewritten.constFind(sql);
+    if (it == rewritten.cend()) {
+        if (rewritten.size() >= 128)
+            rewritten.clear();
+        it = rewritten.insert(sql, markNames(sql));
+    }
+    Params params;
+    params.reserve(it->marks.size());
+    for (const Marked::Slot &slot : it->marks) {
+        if (slot.name.isEmpty()) {
+            params.push_back(slot.positional < positional.size()
+                                 ? toSql(positional[slot.positional])
+                                 : SqlValue());
+            continue;
+        }
+        const auto value = named.find(slot.name);
+        if (value == named.end()) {
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The report needs a value for @%1.").arg(slot.name));
+        }
+        params.push_back(toSql(*value));
+    }
+    return {it->sql, params};
 }
 
 // Checked before the statement is made: the pieces are pasted into longer

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 
 namespace Report {
 
@@ -109,6 +110,7 @@ Item item(const QJsonObject &o, const Font &base)
         it.rect = QRectF(x, y, number(o, "w", 100), number(o, "h", 12));
     }
     it.text = text(o, "text");
+    it.parts = templateParts(it.text);
     it.field = text(o, "field");
     it.per = text(o, "per");
     it.name = text(o, "name", it.field);
@@ -337,6 +339,23 @@ Definition parseDefinition(const QByteArray &bytes, const QString &shown, const 
     }
 }
 } // namespace
+
+std::vector<Item::Part> templateParts(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    std::vector<Item::Part> parts;
+    qsizetype at = 0;
+    for (auto m = marker.globalMatch(text); m.hasNext();) {
+        const auto found = m.next();
+        if (found.capturedStart() > at)
+            parts.push_back({text.mid(at, found.capturedStart() - at), QString()});
+        parts.push_back({QString(), found.captured(1)});
+        at = found.capturedEnd();
+    }
+    if (at < text.size())
+        parts.push_back({text.mid(at), QString()});
+    return parts;
+}
 
 Definition loadDefinition(const QString &path)
 {

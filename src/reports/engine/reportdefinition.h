@@ -47,9 +47,17 @@ struct Item
 {
     enum class Kind { Text, Field, Sum, Count, Line, Box, Image };
     Kind kind = Kind::Text;
-    QString name;  // for finding the item on a page; defaults to the field
-    QRectF rect;   // within the band; a line runs from topLeft to bottomRight
-    QString text;  // Text: a template with {Column}, {page}, {today}, {title}
+    QString name; // for finding the item on a page; defaults to the field
+    QRectF rect;  // within the band; a line runs from topLeft to bottomRight
+    QString text; // Text: a template with {Column}, {page}, {today}, {title}
+    // The template split once: each part a literal text, or a {name}
+    // (name set, literal empty).
+    struct Part
+    {
+        QString literal;
+        QString name;
+    };
+    std::vector<Part> parts;
     QString field; // Field, Sum, Count: the column; Image: a column holding a base64 PNG
     QString per;   // Sum, Count: once per record of this group, not per row
     Format format = Format::Auto;
@@ -146,6 +154,9 @@ struct Definition
         Band header, details;
     } summary;
 };
+
+// A text template split into its literal texts and its {name}s.
+std::vector<Item::Part> templateParts(const QString &text);
 
 // Reads a definition; throws ReportError naming the file on any problem.
 Definition loadDefinition(const QString &path);

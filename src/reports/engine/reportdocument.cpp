@@ -148,6 +148,23 @@ ReportDocument::ReportDocument(Request request, Definition def)
 
 ReportDocument::~ReportDocument() = default;
 
+namespace {
+
+// Whether `text` has `word` as a whole word, in any case.
+bool namesWord(const QString &text, const QString &word)
+{
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0 && !word.isEmpty();
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if ((at == 0 || !inWord(text[at - 1])) && (end >= text.size() || !inWord(text[end])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
 {
     Definition def = loadDefinition(request.reportFile);
@@ -156,9 +173,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         throw ReportError(formula.errorMessage());
     const QString master = def.query.masterFrom.isEmpty() ? def.query.from : def.query.masterFrom;
     for (const QString &table : formula.tables()) {
-        const QRegularExpression named(QStringLiteral("\\b") + table + QStringLiteral("\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-        if (!named.match(master).hasMatch()) {
+        if (!namesWord(master, table)) {
             throw ReportError(
                 QStringLiteral("The selection formula %1 cannot be used with the "
                                "report %2: the report does not read the table %3.")
@@ -203,10 +218,11 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         }
         // A record that brings several rows (an invoice and its lines, a
         // customer and their history) may fill pages alone: such reports start
-        // with one record and read more each time.
+        // with two records, the second one's start closing the first page at
+        // the latest, and read more each time.
         const bool severalRows =
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
-        doc->m_nextChunk = severalRows ? 1 : doc->m_pageKeys;
+        doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
         doc->m_rowRead = severalRows ? FirstRowRead : 0;
         // A record of one row comes with its key: new records are read
         // whole, and only a page laid out again reads its rows by key.
@@ -580,20 +596,18 @@ void ReportDocument::compileBand(const Band &band, int scope)
 {
     if (!band.visibleIf.isEmpty())
         m_visibleIf.insert(&band, columnIndex(band.visibleIf));
-    static const QRegularExpression marker(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
     for (const Item &item : band.items) {
         auto c = std::make_shared<Compiled>();
         c->scope = scope;
         switch (item.kind) {
         case Item::Kind::Text: {
-            qsizetype at = 0;
-            auto it = marker.globalMatch(item.text);
-            while (it.hasNext()) {
-                const auto m = it.next();
-                if (m.capturedStart() > at)
-                    c->pieces.push_back({item.text.mid(at, m.capturedStart() - at)});
+            for (const Item::Part &part : item.parts) {
+                if (part.name.isEmpty()) {
+                    c->pieces.push_back({part.literal});
+                    continue;
+                }
                 Piece p;
-                const QString name = m.captured(1);
+                const QString &name = part.name;
                 // The texts the layout fills in, by their number in Piece::special.
                 static const QHash<QString, int> specials = {
                     {QStringLiteral("page"), 1},       {QStringLiteral("today"), 2},
@@ -611,10 +625,7 @@ void ReportDocument::compileBand(const Band &band, int scope)
                     p.format = p.column >= 0 ? columnFormat(p.column) : Format::Text;
                 }
                 c->pieces.push_back(p);
-                at = m.capturedEnd();
             }
-            if (at < item.text.size())
-                c->pieces.push_back({item.text.mid(at)});
             break;
         }
         case Item::Kind::Field:
@@ -966,6 +977,7 @@ void ReportDocument::finish()
             note.rect = QRectF(
                 0, 6, m_def.pageSize.width() - m_def.margins.left() - m_def.margins.right(), 14);
             note.text = m_request.emptyText.isEmpty() ? m_def.emptyText : m_request.emptyText;
+            note.parts = templateParts(note.text);
             note.name = QStringLiteral("emptyText");
             note.font = m_def.font;
             note.font.italic = true;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThread>
 
 #include <array>
 #include <atomic>
@@ -67,17 +69,11 @@ QPaintDevice *measuringDevice()
 
 } // namespace
 
-TextFitter::TextFitter() : m_device(1, 1, QImage::Format_ARGB32_Premultiplied)
+// One font's metrics, the advances of the characters met so far and the
+// widths of texts that had to be shaped.
+struct FontMeasure
 {
-    const int dpm = qRound(MeasureDpi / 0.0254);
-    m_device.setDotsPerMeterX(dpm);
-    m_device.setDotsPerMeterY(dpm);
-}
-
-// One font's metrics and the advances of the characters met so far.
-struct TextFitter::Measure
-{
-    Measure(const Font &f, QPaintDevice *device) : font(f), metrics(qfont(f, device), device)
+    FontMeasure(const Font &f, QPaintDevice *device) : font(f), metrics(qfont(f, device), device)
     {
         advances.fill(-1);
         // Kerning moves a pair of letters by a small part of an em, mostly
@@ -105,33 +101,80 @@ struct TextFitter::Measure
         return true;
     }
 
+    // The shaped width; the same headings come back on every page.
+    qreal width(const QString &text)
+    {
+        if (const auto it = shaped.constFind(text); it != shaped.cend())
+            return *it;
+        if (shaped.size() >= 1024)
+            shaped.clear();
+        const qreal w = metrics.horizontalAdvance(text);
+        shaped.insert(text, w);
+        return w;
+    }
+
     Font font;
     QFontMetricsF metrics;
     std::array<qreal, 0x250> advances;
     qreal kerningRoom = 0;
+    QHash<QString, qreal> shaped;
 };
 
-TextFitter::~TextFitter() = default;
+namespace {
 
-TextFitter::Measure &TextFitter::measure(const Font &font)
+struct FontMeasures
 {
-    for (const auto &m : m_fonts) {
-        if (sameFont(m->font, font))
-            return *m;
+    FontMeasures() : device(1, 1, QImage::Format_ARGB32_Premultiplied)
+    {
+        const int dpm = qRound(MeasureDpi / 0.0254);
+        device.setDotsPerMeterX(dpm);
+        device.setDotsPerMeterY(dpm);
     }
-    // Texts printed smaller bring sizes of their own; a long report does
-    // not keep them all.
-    if (m_fonts.size() >= 64)
-        m_fonts.clear();
-    m_fonts.push_back(std::make_unique<Measure>(font, &m_device));
-    return *m_fonts.back();
+
+    QImage device;
+    std::vector<std::unique_ptr<FontMeasure>> fonts;
+    FontMeasure *last = nullptr;
+};
+
+thread_local std::unique_ptr<FontMeasures> t_measures;
+
+FontMeasures &fontMeasures()
+{
+    if (!t_measures) {
+        t_measures = std::make_unique<FontMeasures>();
+        // The main thread's fonts go before the application does.
+        static std::once_flag registered;
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
+            std::call_once(registered, [] { qAddPostRoutine([] { t_measures.reset(); }); });
+    }
+    return *t_measures;
+}
+
+} // namespace
+
+FontMeasure &TextFitter::measure(const Font &font)
+{
+    FontMeasures &all = fontMeasures();
+    if (all.last && sameFont(all.last->font, font))
+        return *all.last;
+    for (const auto &m : all.fonts) {
+        if (sameFont(m->font, font))
+            return *(all.last = m.get());
+    }
+    // Texts printed smaller bring sizes of their own; a long run of the
+    // program does not keep them all.
+    if (all.fonts.size() >= 128)
+        all.fonts.clear();
+    all.fonts.push_back(std::make_unique<FontMeasure>(font, &all.device));
+    return *(all.last = all.fonts.back().get());
 }
 
 bool TextFitter::fitsOnOneLine(const QString &text, const Font &font, qreal width)
 {
     const qreal px = width * MeasureDpi / 72.0;
-    Measure &m = measure(font);
-    return m.surelyFits(text, px) || m.metrics.horizontalAdvance(text) <= px;
+    FontMeasure &m = measure(font);
+    return m.surelyFits(text, px) || m.width(text) <= px;
 }
 
 TextFitter::Fit TextFitter::fit(const QString &text, const Font &font, qreal width, qreal minSize)
@@ -143,10 +186,10 @@ TextFitter::Fit TextFitter::fit(const QString &text, const Font &font, qreal wid
     const qreal px = width * MeasureDpi / 72.0;
     Font f = font;
     for (int tries = 0;; ++tries) {
-        Measure &m = measure(f);
+        FontMeasure &m = measure(f);
         if (m.surelyFits(text, px))
             return out;
-        const qreal shaped = m.metrics.horizontalAdvance(text);
+        const qreal shaped = m.width(text);
         if (shaped <= px)
             return out;
         if (tries == 3 || f.size <= minSize) {

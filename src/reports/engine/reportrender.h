@@ -18,15 +18,18 @@ namespace Report {
 
 class ReportDocument;
 
-// Measures texts for the layout, once per distinct font: the size a
-// single-line item prints at and the text it prints when it is longer than
-// its place. Widths are taken from the font's unhinted outlines at a fine
-// resolution, so the preview, the PDF and the printer fit a text alike.
+struct FontMeasure;
+
+// Measures texts for the layout: the size a single-line item prints at and
+// the text it prints when it is longer than its place. Widths are taken
+// from the font's unhinted outlines at a fine resolution, so the preview,
+// the PDF and the printer fit a text alike. Each thread keeps the measures
+// of the fonts it met, for every report it lays out: a letter's advance, or
+// the width of a heading every page repeats, is measured once.
 class TextFitter
 {
 public:
-    TextFitter();
-    ~TextFitter();
+    TextFitter() = default;
     TextFitter(const TextFitter &) = delete;
     TextFitter &operator=(const TextFitter &) = delete;
 
@@ -45,11 +48,7 @@ public:
     bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
 
 private:
-    struct Measure;
-    Measure &measure(const Font &font);
-
-    QImage m_device;
-    std::vector<std::unique_ptr<Measure>> m_fonts;
+    static FontMeasure &measure(const Font &font);
 };
 
 // The height in points a text needs when wrapped into `width` points

@@ -4,6 +4,10 @@
 // does the same work, in the same run:
 //   first_page/REPORT       produce a report and lay out its first page
 //   first_page_sql/REPORT   the one SELECT that reads that page's rows
+//   first_page_sql/REPORT_first_document
+//                           for a report that prints "Page 1 of N" per
+//                           record, the SELECT of the rows of that first
+//                           record's whole document, which page 1 waits for
 //   print_all_selection/... the rest of Print All Invoices' selection, read
 //                           after its first page to mark them printed, and
 //                           the SELECT of those keys
@@ -204,6 +208,72 @@ void bindAll(sqlite3_stmt *st, const Params &params)
     }
 }
 
+// A report that prints each record as a document of its own ("Page 1 of
+// 18") cannot show its first page before it knows the first document's
+// pages: the rows of the whole first document, 0 for other reports.
+int rowsOfFirstDocument(const ReportCase &c, const QString &sql, const Params &params)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
+    QString by;
+    for (const Report::Group &g : def.groups) {
+        if (g.newPageAfter) {
+            by = g.by;
+            break;
+        }
+    }
+    if (by.isEmpty())
+        return 0;
+    Database db = Database::open(readCopy(), DatabaseFile::password());
+    QString whole = sql;
+    whole.truncate(whole.lastIndexOf(QStringLiteral(" LIMIT ")));
+    const QByteArray text = whole.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
+    bindAll(st, params);
+    int column = -1;
+    for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+        if (by.compare(QString::fromUtf8(sqlite3_column_name(st, i)), Qt::CaseInsensitive) == 0)
+            column = i;
+    }
+    int rows = 0;
+    QByteArray first;
+    while (column >= 0 && sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_text(st, column)));
+        if (rows > 0 && value != first)
+            break;
+        first = value;
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+void registerFirstPageSql(const std::string &name, const QString &sql, const Params &params,
+                          int rows)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows](benchmark::State &state) {
+        Database db = Database::open(readCopy(), DatabaseFile::password());
+        const QByteArray text = sql.toUtf8();
+        qint64 read = 0;
+        for (auto _ : state) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
+            bindAll(st, params);
+            read = 0;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+                ++read;
+            }
+            sqlite3_finalize(st);
+        }
+        // Rows the statement gave: a mark left unbound shows as fewer.
+        if (read != rows)
+            state.SkipWithError("the statement read fewer rows than the page shows");
+        state.counters["rows"] = double(read);
+    })->Unit(benchmark::kMillisecond);
+}
+
 void registerReports()
 {
     {
@@ -231,30 +301,15 @@ void registerReports()
             ->Unit(benchmark::kMillisecond);
         Params params;
         const QString sql = firstPageSql(c, params, rows);
-        benchmark::RegisterBenchmark(
-            (std::string("first_page_sql/") + c.name).c_str(),
-            [sql, params, rows](benchmark::State &state) {
-                Database db = Database::open(readCopy(), DatabaseFile::password());
-                const QByteArray text = sql.toUtf8();
-                qint64 read = 0;
-                for (auto _ : state) {
-                    sqlite3_stmt *st = nullptr;
-                    sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
-                    bindAll(st, params);
-                    read = 0;
-                    while (sqlite3_step(st) == SQLITE_ROW) {
-                        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
-                            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                        ++read;
-                    }
-                    sqlite3_finalize(st);
-                }
-                // Rows the statement gave: a mark left unbound shows as fewer.
-                if (read != rows)
-                    state.SkipWithError("the statement read fewer rows than the page shows");
-                state.counters["rows"] = double(read);
-            })
-            ->Unit(benchmark::kMillisecond);
+        registerFirstPageSql(std::string("first_page_sql/") + c.name, sql, params, rows);
+        const int documentRows = rowsOfFirstDocument(c, sql, params);
+        if (documentRows > rows) {
+            QString whole = sql;
+            whole.truncate(whole.lastIndexOf(QStringLiteral(" LIMIT ")));
+            registerFirstPageSql(std::string("first_page_sql/") + c.name + "_first_document",
+                                 whole + QStringLiteral(" LIMIT ") + QString::number(documentRows),
+                                 params, documentRows);
+        }
     }
 }
 

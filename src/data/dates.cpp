@@ -1,5 +1,7 @@
 #include "data/dates.h"
 
+#include <array>
+
 #include <QStringList>
 
 namespace Dates {
@@ -50,7 +52,17 @@ std::optional<QDate> parse(QStringView text, QDate today)
 
 QString toText(QDate date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yy")) : QString();
+    if (!date.isValid())
+        return QString();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 0)
+        return date.toString(QStringLiteral("MM/dd/yy"));
+    // Reports show thousands of dates a page: written out directly.
+    const auto two = [](int n) { return std::array{QChar(u'0' + n / 10), QChar(u'0' + n % 10)}; };
+    const auto mm = two(m), dd = two(d), yy = two(y % 100);
+    const QChar text[] = {mm[0], mm[1], u'/', dd[0], dd[1], u'/', yy[0], yy[1]};
+    return QString(text, 8);
 }
 
 QString toIso(QDate date)
@@ -60,6 +72,23 @@ QString toIso(QDate date)
 
 std::optional<QDate> fromIso(QStringView iso)
 {
+    // The file's own form, yyyy-mm-dd, read directly; anything else as Qt
+    // reads an ISO date.
+    const auto digit = [&](qsizetype i) { return iso[i] >= u'0' && iso[i] <= u'9'; };
+    if (iso.size() == 10 && iso[4] == u'-' && iso[7] == u'-' && digit(0) && digit(1) && digit(2) &&
+        digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&](qsizetype from, qsizetype n) {
+            int v = 0;
+            for (qsizetype i = from; i < from + n; ++i)
+                v = v * 10 + (iso[i].unicode() - u'0');
+            return v;
+        };
+        const int year = number(0, 4);
+        const QDate date(year, number(5, 2), number(8, 2));
+        if (year <= 0 || !date.isValid())
+            return std::nullopt;
+        return date;
+    }
     const QDate date = QDate::fromString(iso.toString(), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;

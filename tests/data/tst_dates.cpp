@@ -9,6 +9,11 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void roundTrip();
+    // Written and read directly for speed, exactly as Qt would.
+    void textAsQtWritesIt_data();
+    void textAsQtWritesIt();
+    void isoAsQtReadsIt_data();
+    void isoAsQtReadsIt();
 };
 
 void tst_Dates::parse_data()
@@ -54,6 +59,47 @@ void tst_Dates::roundTrip()
     QCOMPARE(Dates::fromIso(QStringLiteral("2003-01-05")).value(), d);
     QVERIFY(!Dates::fromIso(QStringLiteral("2003-02-30")));
     QCOMPARE(Dates::toText(QDate()), QString());
+}
+
+void tst_Dates::textAsQtWritesIt_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("2003") << QDate(2003, 1, 5);
+    QTest::newRow("end of a century") << QDate(1999, 12, 31);
+    QTest::newRow("year 2000") << QDate(2000, 2, 29);
+    QTest::newRow("year 5") << QDate(5, 7, 9);
+    QTest::newRow("year 10000") << QDate(10000, 3, 1);
+    QTest::newRow("before year 1") << QDate(-44, 3, 15);
+}
+
+void tst_Dates::textAsQtWritesIt()
+{
+    QFETCH(QDate, date);
+    QCOMPARE(Dates::toText(date), date.toString(QStringLiteral("MM/dd/yy")));
+}
+
+void tst_Dates::isoAsQtReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a day") << "2024-06-30";
+    QTest::newRow("leap day") << "2024-02-29";
+    QTest::newRow("no leap day") << "2023-02-29";
+    QTest::newRow("month 13") << "2024-13-01";
+    QTest::newRow("day 0") << "2024-01-00";
+    QTest::newRow("year 0") << "0000-01-01";
+    QTest::newRow("with a time") << "2024-06-30T10:00:00";
+    QTest::newRow("slashes") << "2024/06/30";
+    QTest::newRow("short month") << "2024-6-30";
+    QTest::newRow("letters") << "2024-0a-30";
+    QTest::newRow("empty") << "";
+    QTest::newRow("US form") << "06/30/2024";
+}
+
+void tst_Dates::isoAsQtReadsIt()
+{
+    QFETCH(QString, text);
+    const QDate qt = QDate::fromString(text, Qt::ISODate);
+    QCOMPARE(Dates::fromIso(text).value_or(QDate()), qt);
 }
 
 QTEST_APPLESS_MAIN(tst_Dates)

@@ -39,8 +39,9 @@ struct Page
     QSizeF size;
     std::vector<PageItem> items;
     // The values of each record row shown on the page, in the document's
-    // csvColumns() order: what "Export CSV..." writes.
-    std::vector<QStringList> rows;
+    // csvColumns() order: what "Export CSV..." writes (as
+    // ReportDocument::csvRow puts them).
+    std::vector<std::vector<ReportData::Value>> rows;
 
     // The texts of the items with this name, top to bottom as laid out;
     // an empty band matches every band.

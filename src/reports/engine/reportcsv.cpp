@@ -39,8 +39,8 @@ std::optional<QByteArray> csvText(ReportDocument &doc, const PageProgress &progr
         const Page *page = doc.page(i);
         if (!page)
             break;
-        for (const QStringList &row : page->rows)
-            appendLine(out, row);
+        for (const auto &row : page->rows)
+            appendLine(out, doc.csvRow(row));
         if (progress && !progress(i + 1))
             return std::nullopt;
     }

@@ -582,6 +582,15 @@ QStringList ReportDocument::csvColumns() const
     return out;
 }
 
+QStringList ReportDocument::csvRow(const std::vector<Value> &row) const
+{
+    QStringList out;
+    out.reserve(qsizetype(row.size()));
+    for (size_t i = 0; i < row.size() && i < m_csvFormats.size(); ++i)
+        out << csvValue(row[i], m_csvFormats[i]);
+    return out;
+}
+
 QString ReportDocument::csvValue(const Value &v, Format f) const
 {
     // Dates as ISO text and money as a plain decimal, whatever the pages show.
@@ -1278,10 +1287,11 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
             m_mailAddresses << address;
     }
     if (tag == u"details" && row) {
-        QStringList values;
-        values.reserve(qsizetype(m_csvColumns.size()));
-        for (size_t i = 0; i < m_csvColumns.size(); ++i)
-            values << csvValue((*row)[size_t(m_csvColumns[i])], m_csvFormats[i]);
+        // Written out only when the report goes to a spreadsheet.
+        std::vector<Value> values;
+        values.reserve(m_csvColumns.size());
+        for (const int column : m_csvColumns)
+            values.push_back((*row)[size_t(column)]);
         m_current.rows.push_back(std::move(values));
     }
 }

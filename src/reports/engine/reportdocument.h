@@ -95,6 +95,9 @@ public:
 
     // The names of the columns each page's `rows` hold, for a spreadsheet.
     QStringList csvColumns() const;
+    // One of a page's `rows` as a spreadsheet shows it: dates as ISO text,
+    // money as a plain decimal.
+    QStringList csvRow(const std::vector<ReportData::Value> &row) const;
 
 private:
     using Row = std::vector<ReportData::Value>;

@@ -213,7 +213,18 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         if (d.labels) {
             doc->m_pageKeys = size_t(std::max(1, d.labels->across * d.labels->down)) + 1;
         } else if (d.details.present && d.details.height > 0) {
-            const qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
+            // Less what surely stands on page 1 as well: its header and
+            // footer, the report's header and the first record's group
+            // headers.
+            qreal body = d.pageSize.height() - d.margins.top() - d.margins.bottom();
+            for (const Band *band : {&d.pageHeader, &d.pageFooter, &d.reportHeader}) {
+                if (band->present)
+                    body -= band->height;
+            }
+            for (const Group &g : d.groups) {
+                if (g.header.present)
+                    body -= g.header.height;
+            }
             doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
         }
         // A record that brings several rows (an invoice and its lines, a
@@ -223,7 +234,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const bool severalRows =
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
-        doc->m_rowRead = severalRows ? FirstRowRead : 0;
+        doc->m_rowRead = severalRows ? std::min(FirstRowRead, doc->m_pageKeys) : 0;
         // A record of one row comes with its key: new records are read
         // whole, and only a page laid out again reads its rows by key.
         doc->m_readsRows = !severalRows && doc->m_stream->readsRows();

@@ -47,6 +47,8 @@ public:
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
     const std::variant<std::monostate, qint64, double, QString> &get() const { return m_v; }
+    // The value moved out of a value about to go.
+    std::variant<std::monostate, qint64, double, QString> take() && { return std::move(m_v); }
 
 private:
     std::variant<std::monostate, qint64, double, QString> m_v;

@@ -142,7 +142,7 @@ std::vector<Value> rowOf(const Query &q)
     std::vector<Value> row;
     row.reserve(size_t(n));
     for (int c = 0; c < n; ++c)
-        row.push_back(q.value(c).get());
+        row.push_back(q.value(c).take());
     return row;
 }
 
@@ -619,12 +619,12 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit, RowSet *rows)
         rows->rows.reserve(size_t(limit));
     }
     while (q.next()) {
-        keys.push_back(q.value(m_keyColumn).get());
+        keys.push_back(q.value(m_keyColumn).take());
         if (rows) {
             std::vector<Value> row;
             row.reserve(rows->columns.size());
             for (int c = n, end = q.columnCount(); c < end; ++c)
-                row.push_back(q.value(c).get());
+                row.push_back(q.value(c).take());
             rows->rows.push_back(std::move(row));
         }
         if (int(keys.size()) == limit) {

@@ -315,7 +315,7 @@ int lineOf(const QByteArray &bytes, int offset)
 struct CachedDefinition
 {
     QByteArray bytes;
-    Definition definition;
+    std::shared_ptr<const Definition> definition;
 };
 
 Definition parseDefinition(const QByteArray &bytes, const QString &shown, const QString &path)
@@ -357,7 +357,7 @@ std::vector<Item::Part> templateParts(const QString &text)
     return parts;
 }
 
-Definition loadDefinition(const QString &path)
+std::shared_ptr<const Definition> loadSharedDefinition(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -370,19 +370,28 @@ Definition loadDefinition(const QString &path)
     static QMutex mutex;
     static QHash<QString, CachedDefinition> cache;
     const QString key = QFileInfo(path).absoluteFilePath();
+    std::shared_ptr<const Definition> d;
     {
         QMutexLocker lock(&mutex);
         const auto it = cache.constFind(key);
-        if (it != cache.cend() && it->bytes == bytes) {
-            Definition d = it->definition;
-            d.path = path;
-            return d;
-        }
+        if (it != cache.cend() && it->bytes == bytes)
+            d = it->definition;
     }
-    Definition d = parseDefinition(bytes, shown, path);
-    QMutexLocker lock(&mutex);
-    cache.insert(key, {bytes, d});
-    return d;
+    if (!d) {
+        d = std::make_shared<const Definition>(parseDefinition(bytes, shown, path));
+        QMutexLocker lock(&mutex);
+        cache.insert(key, {bytes, d});
+    }
+    if (d->path == path)
+        return d;
+    auto named = std::make_shared<Definition>(*d);
+    named->path = path;
+    return named;
+}
+
+Definition loadDefinition(const QString &path)
+{
+    return *loadSharedDefinition(path);
 }
 
 } // namespace Report

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -160,5 +161,7 @@ std::vector<Item::Part> templateParts(const QString &text);
 
 // Reads a definition; throws ReportError naming the file on any problem.
 Definition loadDefinition(const QString &path);
+// The same, shared with every other run of the unchanged file.
+std::shared_ptr<const Definition> loadSharedDefinition(const QString &path);
 
 } // namespace Report

@@ -141,8 +141,9 @@ QStringList Page::allTexts() const
     return out;
 }
 
-ReportDocument::ReportDocument(Request request, Definition def)
-    : m_request(std::move(request)), m_def(std::move(def)), m_fitter(std::make_unique<TextFitter>())
+ReportDocument::ReportDocument(Request request, std::shared_ptr<const Definition> def)
+    : m_request(std::move(request)), m_definition(std::move(def)), m_def(*m_definition),
+      m_columnFormats(&m_def.columnFormats), m_fitter(std::make_unique<TextFitter>())
 {
 }
 
@@ -163,15 +164,37 @@ bool namesWord(const QString &text, const QString &word)
     return false;
 }
 
+// The aging basis and the bucket edges the request asks for.
+void applyAging(Definition &def, const Request &request)
+{
+    if (!request.agingDate.isEmpty())
+        def.aging->date = request.agingDate;
+    if (request.agingEdges.empty())
+        return;
+    auto &buckets = def.aging->buckets;
+    if (request.agingEdges.size() + 1 != buckets.size())
+        throw ReportError(QStringLiteral("The report %1 has %2 aging columns, not %3.")
+                              .arg(QFileInfo(request.reportFile).fileName())
+                              .arg(buckets.size())
+                              .arg(request.agingEdges.size() + 1));
+    int from = 0;
+    for (size_t i = 0; i < buckets.size(); ++i) {
+        buckets[i].from = from;
+        buckets[i].to = i < request.agingEdges.size() ? request.agingEdges[i] : -1;
+        from = buckets[i].to + 1;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
 {
-    Definition def = loadDefinition(request.reportFile);
+    std::shared_ptr<const Definition> shared = loadSharedDefinition(request.reportFile);
     const SelectionFormula formula = SelectionFormula::parse(request.formula);
     if (!formula.isValid())
         throw ReportError(formula.errorMessage());
-    const QString master = def.query.masterFrom.isEmpty() ? def.query.from : def.query.masterFrom;
+    const QString master =
+        shared->query.masterFrom.isEmpty() ? shared->query.from : shared->query.masterFrom;
     for (const QString &table : formula.tables()) {
         if (!namesWord(master, table)) {
             throw ReportError(
@@ -181,24 +204,14 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         }
     }
 
-    if (def.aging && !request.agingDate.isEmpty())
-        def.aging->date = request.agingDate;
-    if (def.aging && !request.agingEdges.empty()) {
-        auto &buckets = def.aging->buckets;
-        if (request.agingEdges.size() + 1 != buckets.size())
-            throw ReportError(QStringLiteral("The report %1 has %2 aging columns, not %3.")
-                                  .arg(QFileInfo(request.reportFile).fileName())
-                                  .arg(buckets.size())
-                                  .arg(request.agingEdges.size() + 1));
-        int from = 0;
-        for (size_t i = 0; i < buckets.size(); ++i) {
-            buckets[i].from = from;
-            buckets[i].to = i < request.agingEdges.size() ? request.agingEdges[i] : -1;
-            from = buckets[i].to + 1;
-        }
+    // The aging the user chose belongs to this run: a definition of its own.
+    if (shared->aging && (!request.agingDate.isEmpty() || !request.agingEdges.empty())) {
+        auto def = std::make_shared<Definition>(*shared);
+        applyAging(*def, request);
+        shared = std::move(def);
     }
 
-    std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(def)));
+    std::unique_ptr<ReportDocument> doc(new ReportDocument(request, std::move(shared)));
     doc->m_named.insert(QStringLiteral("asOf"), Dates::toIso(doc->asOf()));
     try {
         doc->m_source = std::make_unique<ReportData::Source>(request.session, request.dataFile,
@@ -444,8 +457,8 @@ Format ReportDocument::columnFormat(int column) const
 {
     if (column < 0)
         return Format::Text;
-    const auto it = m_def.columnFormats.find(m_columns[size_t(column)].name.toLower());
-    if (it != m_def.columnFormats.end())
+    const auto it = m_columnFormats->find(m_columns[size_t(column)].name.toLower());
+    if (it != m_columnFormats->end())
         return *it;
     const QString &decl = m_columns[size_t(column)].declaredType;
     if (decl == u"CURRENCY")
@@ -542,18 +555,17 @@ void ReportDocument::compileSummary()
     // The summary's items name the summary's columns: compile them against those.
     const auto columns = std::move(m_columns);
     const auto index = std::move(m_columnIndex);
-    const auto formats = m_def.columnFormats;
     m_columns = m_summary.columns;
     m_columnIndex.clear();
     for (size_t i = 0; i < m_columns.size(); ++i)
         m_columnIndex.insert(m_columns[i].name.toLower(), int(i));
-    m_def.columnFormats = m_def.summary.columnFormats;
+    m_columnFormats = &m_def.summary.columnFormats;
     const int scope = int(m_def.groups.size());
     compileBand(m_def.summary.header, scope);
     compileBand(m_def.summary.details, scope);
     m_columns = columns;
     m_columnIndex = index;
-    m_def.columnFormats = formats;
+    m_columnFormats = &m_def.columnFormats;
     m_acc.assign(size_t(scope) + 1, std::vector<Accumulator>(m_aggregates.size()));
 }
 

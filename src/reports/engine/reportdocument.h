@@ -118,7 +118,7 @@ private:
         qint64 count = 0;
     };
 
-    explicit ReportDocument(Request request, Definition def);
+    explicit ReportDocument(Request request, std::shared_ptr<const Definition> def);
     [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);
     void takeColumns(const ReportData::RowSet &set);
     void appendRows(ReportData::RowSet &&set);
@@ -166,7 +166,12 @@ private:
     qreal bodyBottom() const;
 
     Request m_request;
-    Definition m_def;
+    // Shared with the other runs of the same definition file.
+    std::shared_ptr<const Definition> m_definition;
+    const Definition &m_def;
+    // The formats columnFormat() finds by column name: the definition's,
+    // the summary's while its items are compiled.
+    const QHash<QString, Format> *m_columnFormats = nullptr;
 
     // The one connection the report reads through, the selection's keys
     // taken so far and the rows of the records being laid out.

@@ -42,6 +42,9 @@ struct Page
     // csvColumns() order: what "Export CSV..." writes (as
     // ReportDocument::csvRow puts them).
     std::vector<std::vector<ReportData::Value>> rows;
+    // A text on it shows its document's page number or count, which the
+    // layout fills in once the document ends.
+    bool waitsForCount = false;
 
     // The texts of the items with this name, top to bottom as laid out;
     // an empty band matches every band.

@@ -119,6 +119,7 @@ struct ReportDocument::Compiled
     int condition = -1; // the aggregate showIf tests
     int scope = 0;
     std::vector<Piece> pieces;
+    bool docMarks = false; // a piece is the document's page number or count
 };
 
 QStringList Page::texts(const QString &name, const QString &band) const
@@ -656,6 +657,7 @@ void ReportDocument::compileBand(const Band &band, int scope)
                     p.global = globalIndex(name);
                     p.format = p.column >= 0 ? columnFormat(p.column) : Format::Text;
                 }
+                c->docMarks = c->docMarks || p.special == 6 || p.special == 7;
                 c->pieces.push_back(p);
             }
             break;
@@ -1127,7 +1129,7 @@ void ReportDocument::closePage()
     Page &closed = m_kept[index];
     if (const auto known = m_docPages.constFind(m_docStart); known != m_docPages.cend())
         fillPageMarks(closed, m_docStart, *known); // laid out again: the count is known
-    else if (pageHasMarks(closed))
+    else if (closed.waitsForCount)
         m_pendingPages.push_back(index);
     if (m_docEnding)
         settleDocument();
@@ -1145,17 +1147,11 @@ void ReportDocument::closePage()
     }
 }
 
-bool ReportDocument::pageHasMarks(const Page &page)
-{
-    for (const PageItem &item : page.items) {
-        if (item.text.contains(DocPageMark) || item.text.contains(DocPagesMark))
-            return true;
-    }
-    return false;
-}
-
 void ReportDocument::fillPageMarks(Page &page, int docStart, int count)
 {
+    if (!page.waitsForCount)
+        return;
+    page.waitsForCount = false;
     const QString pages = QString::number(count);
     const QString number = QString::number(page.number - docStart);
     for (PageItem &item : page.items) {
@@ -1288,6 +1284,7 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         }
         default:
             p.text = itemText(item, c, row);
+            m_current.waitsForCount = m_current.waitsForCount || c.docMarks;
             if (!p.wrap && !p.text.isEmpty()) {
                 // A text wider than its place prints smaller, down to
                 // MinFontSize, rather than lose its end (a name, an amount);

@@ -229,7 +229,6 @@ private:
     // Its pages keep stand-ins for the two numbers until its last page is
     // laid out; pages before m_settled are final. The page count of each
     // document laid out, by its first page, serves a page laid out again.
-    static bool pageHasMarks(const Page &page);
     static void fillPageMarks(Page &page, int docStart, int count);
     int m_docGroup = -1;
     int m_docStart = 0;

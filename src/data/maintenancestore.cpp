@@ -374,8 +374,9 @@ void MaintenanceStore::compact(const WorkProgress &progress)
                 });
                 reader.execute(QStringLiteral("VACUUM INTO ?"), {temp});
             }
-            // VACUUM INTO does not flush what it wrote; the check reads it
-            // back from the disk.
+            // VACUUM INTO flushes what it wrote only as far as the
+            // connection's synchronous setting asks; the copy is flushed here
+            // whatever that is, before the check reads it back from the disk.
             const int fd = ::open(nativePath(temp).constData(), O_RDONLY | O_CLOEXEC);
             int err = fd < 0 ? errno : 0;
             if (err == 0)

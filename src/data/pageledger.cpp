@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -299,6 +303,132 @@ sqlite3_vfs *registered()
     return &vfs;
 }
 
+// Reads a file back from the disk. Where the file system reads past its
+// cache (direct I/O), the file is read that way, and what the cache holds of
+// it stays there for whoever reads the file next; elsewhere the file, flushed
+// by the caller, is dropped from the cache first and read through it.
+// Either way the reads are large and in order: small reads of a file just
+// written and dropped from the cache come back at a fraction of the disk's
+// speed once the file is a few hundred megabytes.
+class DiskFile
+{
+public:
+    // How much one read asks for: a multiple of any alignment direct I/O asks.
+    static constexpr qint64 ReadSize = qint64(4) << 20;
+
+    explicit DiskFile(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (!openDirect())
+            openCached();
+        struct stat st;
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_size = st.st_size;
+    }
+    ~DiskFile() { close(); }
+    DiskFile(const DiskFile &) = delete;
+    DiskFile &operator=(const DiskFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    // The file's size as it was opened; -1 when it cannot be told.
+    qint64 size() const { return m_size; }
+
+    // Offsets given to read() are multiples of this.
+    qint64 alignment() const { return m_offsetAlign; }
+
+    // A buffer for read(), `size` a multiple of ReadSize.
+    std::unique_ptr<char, void (*)(void *)> buffer(qint64 size) const
+    {
+        return {static_cast<char *>(std::aligned_alloc(size_t(m_memoryAlign), size_t(size))),
+                std::free};
+    }
+
+    // Reads `size` bytes at `offset`, fewer only where the file ends; -1 on
+    // a failure.
+    qint64 read(char *into, qint64 size, qint64 offset)
+    {
+        qint64 got = 0;
+        while (got < size && offset + got < m_size) {
+            const ssize_t n = ::pread(m_fd, into + got, size_t(size - got), offset + got);
+            if (n > 0) {
+                got += n;
+            } else if (n == 0) {
+                break;
+            } else if (errno == EINTR) {
+                continue;
+            } else if (m_direct && errno == EINVAL) {
+                // The file system refused this direct read after all (a short
+                // read left an odd offset, or it never could): the rest, and
+                // this read again, go through the cache.
+                close();
+                if (!openCached())
+                    return -1;
+                return read(into, size, offset);
+            } else {
+                return -1;
+            }
+        }
+        return got;
+    }
+
+private:
+    bool openDirect()
+    {
+#ifdef STATX_DIOALIGN
+        // Only where the file system says it reads this file directly: some
+        // take O_DIRECT and still read through their cache.
+        struct statx st;
+        if (::statx(AT_FDCWD, m_path.constData(), 0, STATX_DIOALIGN, &st) != 0 ||
+            !(st.stx_mask & STATX_DIOALIGN) || st.stx_dio_offset_align == 0 ||
+            st.stx_dio_mem_align == 0)
+            return false;
+        const qint64 offsetAlign = st.stx_dio_offset_align;
+        const qint64 memoryAlign =
+            std::max<qint64>(st.stx_dio_mem_align, alignof(std::max_align_t));
+        const auto powerOfTwo = [](qint64 n) { return (n & (n - 1)) == 0; };
+        if (!powerOfTwo(offsetAlign) || !powerOfTwo(memoryAlign) || offsetAlign > ReadSize ||
+            memoryAlign > ReadSize)
+            return false;
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+        if (m_fd < 0)
+            return false;
+        m_direct = true;
+        m_offsetAlign = offsetAlign;
+        m_memoryAlign = memoryAlign;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    bool openCached()
+    {
+        m_direct = false;
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        // What was written and flushed is dropped from the cache, so the
+        // pages are read from the disk itself.
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return true;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QByteArray m_path;
+    int m_fd = -1;
+    qint64 m_size = -1;
+    bool m_direct = false;
+    qint64 m_offsetAlign = 1;
+    qint64 m_memoryAlign = 4096;
+};
+
 } // namespace
 
 const char *PageLedger::vfsName()
@@ -354,40 +484,41 @@ PageLedger::verify(const std::function<bool(qint64 done, qint64 total)> &tick) c
         return Verdict::Unknown;
     // The pages must cover the file from its start without a gap.
     qint64 end = 0;
+    qint64 largest = 0;
     for (const auto &[offset, page] : m_pages) {
         if (offset != end)
             return Verdict::Unknown;
         end = offset + page.size;
+        largest = std::max<qint64>(largest, page.size);
     }
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Verdict::Different;
-    // What was written and flushed is dropped from the cache, so the pages
-    // are read from the disk itself.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    Verdict verdict = Verdict::Same;
-    std::vector<char> buffer;
-    qint64 sinceTick = 0;
-    for (const auto &[offset, page] : m_pages) {
-        buffer.resize(size_t(page.size));
-        if (::pread(fd, buffer.data(), size_t(page.size), offset) != page.size ||
-            digestOf(buffer.data(), page.size) != page.digest) {
-            verdict = Verdict::Different;
-            break;
+    DiskFile file(m_path);
+    if (!file.isOpen() || file.size() != end)
+        return Verdict::Different; // gone, longer or shorter than written
+    // Each read holds whole pages: it starts at or before the first page
+    // not compared yet, and holds at least one page past that point.
+    const qint64 align = file.alignment();
+    const qint64 capacity =
+        ((largest + align + DiskFile::ReadSize - 1) / DiskFile::ReadSize) * DiskFile::ReadSize;
+    const auto buffer = file.buffer(capacity);
+    if (!buffer)
+        return Verdict::Unknown;
+    auto page = m_pages.begin();
+    while (page != m_pages.end()) {
+        const qint64 start = page->first / align * align;
+        const qint64 got = file.read(buffer.get(), capacity, start);
+        if (got < 0)
+            return Verdict::Different;
+        const qint64 readTo = start + got;
+        if (page->first + page->second.size > readTo)
+            return Verdict::Different; // shorter than it said
+        for (; page != m_pages.end() && page->first + page->second.size <= readTo; ++page) {
+            if (digestOf(buffer.get() + (page->first - start), page->second.size) !=
+                page->second.digest)
+                return Verdict::Different;
         }
-        sinceTick += page.size;
-        if (tick && sinceTick >= (1 << 20)) {
-            sinceTick = 0;
-            if (!tick(offset + page.size, end)) {
-                verdict = Verdict::Unknown;
-                break;
-            }
-        }
+        const qint64 done = page == m_pages.end() ? end : page->first;
+        if (tick && !tick(done, end))
+            return Verdict::Unknown;
     }
-    char more = 0;
-    if (verdict == Verdict::Same && ::pread(fd, &more, 1, end) != 0)
-        verdict = Verdict::Different; // longer than written
-    ::close(fd);
-    return verdict;
+    return Verdict::Same;
 }

@@ -32,8 +32,9 @@ public:
         Unknown    // the writes did not fall in whole, separate pages: check otherwise
     };
     // Reads the file back, from the disk rather than the system's cache
-    // where the system allows, and compares. `tick` is told the bytes read
-    // so far; when it answers false the reading stops (Unknown).
+    // where the system allows, and compares: the caller has flushed it.
+    // `tick` is told the bytes compared so far, every few megabytes; when it
+    // answers false the reading stops (Unknown).
     Verdict verify(const std::function<bool(qint64 done, qint64 total)> &tick = {}) const;
 
     // Called by the layer.

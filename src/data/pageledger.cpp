@@ -454,6 +454,12 @@ void PageLedger::noteWrite(qint64 offset, const void *data, int size)
 {
     const size_t digest = digestOf(data, size);
     std::lock_guard lock(m_mutex);
+    // A file is written mostly from its start on: a page past the last one
+    // goes at the end without a search.
+    if (m_pages.empty() || m_pages.rbegin()->first + m_pages.rbegin()->second.size <= offset) {
+        m_pages.emplace_hint(m_pages.end(), offset, Written{size, digest});
+        return;
+    }
     auto it = m_pages.lower_bound(offset);
     if (it != m_pages.end() && it->first == offset && it->second.size == size) {
         it->second.digest = digest; // the page written again

@@ -14,7 +14,11 @@
 //   ar_pdf/whole            the whole aging report to PDF (peak memory growth)
 //   ar_pdf/layout_only      laying out every page of it, no painting
 //   compact/program         Compact (copy, check, flush, rename)
-//   compact/vacuum_into     VACUUM INTO of the same file
+//   compact/vacuum_into     VACUUM INTO of the same file; the engine flushes
+//                           the copy itself (synchronous FULL), as Compact
+//                           does. Its copy is removed outside the timing,
+//                           where Compact's time includes freeing the file
+//                           it replaced.
 //   delete_all/program      Delete All paid invoices
 //   delete_all/sql          the statements it runs, in one transaction
 //   delete_all/plain_delete the three DELETEs alone (row by row index updates)

@@ -21,6 +21,10 @@ bool Session::serves(const QString &path, const QString &password) const
 {
     if (password != m_password)
         return false;
+    // The program's reports name the file as the session does: no need to
+    // follow links to see it is the same.
+    if (path == m_path)
+        return QFileInfo::exists(m_path);
     const QString mine = QFileInfo(m_path).canonicalFilePath();
     return !mine.isEmpty() && mine == QFileInfo(path).canonicalFilePath();
 }

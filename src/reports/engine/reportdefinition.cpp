@@ -361,15 +361,17 @@ std::shared_ptr<const Definition> loadSharedDefinition(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
-    if (!file.exists())
-        throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
         throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
                               .arg(shown, file.errorString()));
+    }
     const QByteArray bytes = file.readAll();
     static QMutex mutex;
     static QHash<QString, CachedDefinition> cache;
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
     std::shared_ptr<const Definition> d;
     {
         QMutexLocker lock(&mutex);

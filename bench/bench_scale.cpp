@@ -158,8 +158,9 @@ int rowsOnFirstPage(const ReportCase &c)
     return std::max(1, items / perRow);
 }
 
-// The single SELECT that reads the first page's rows in report order.
-QString firstPageSql(const ReportCase &c, Params &params, int rows)
+// The single SELECT that reads the report's rows in report order; the
+// first page's with a LIMIT.
+QString reportSql(const ReportCase &c, Params &params)
 {
     const Report::Definition def = Report::loadDefinition(reportFile(c.file));
     const SelectionFormula f = SelectionFormula::parse(QString::fromStdString(c.formula));
@@ -178,8 +179,12 @@ QString firstPageSql(const ReportCase &c, Params &params, int rows)
     return QStringLiteral("SELECT ") + def.query.select + QStringLiteral(" FROM ") +
            def.query.from +
            (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(u" AND ")) +
-           QStringLiteral(" ORDER BY ") + order.join(u", ") + QStringLiteral(" LIMIT ") +
-           QString::number(rows);
+           QStringLiteral(" ORDER BY ") + order.join(u", ");
+}
+
+QString limited(const QString &sql, int rows)
+{
+    return sql + QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
 // Binds the formula's values to the '?' marks in order and the report's
@@ -228,9 +233,7 @@ int rowsOfFirstDocument(const ReportCase &c, const QString &sql, const Params &p
     if (by.isEmpty())
         return 0;
     Database db = Database::open(readCopy(), DatabaseFile::password());
-    QString whole = sql;
-    whole.truncate(whole.lastIndexOf(QStringLiteral(" LIMIT ")));
-    const QByteArray text = whole.toUtf8();
+    const QByteArray text = sql.toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
     bindAll(st, params);
@@ -304,15 +307,13 @@ void registerReports()
                                      })
             ->Unit(benchmark::kMillisecond);
         Params params;
-        const QString sql = firstPageSql(c, params, rows);
-        registerFirstPageSql(std::string("first_page_sql/") + c.name, sql, params, rows);
+        const QString sql = reportSql(c, params);
+        registerFirstPageSql(std::string("first_page_sql/") + c.name, limited(sql, rows), params,
+                             rows);
         const int documentRows = rowsOfFirstDocument(c, sql, params);
         if (documentRows > rows) {
-            QString whole = sql;
-            whole.truncate(whole.lastIndexOf(QStringLiteral(" LIMIT ")));
             registerFirstPageSql(std::string("first_page_sql/") + c.name + "_first_document",
-                                 whole + QStringLiteral(" LIMIT ") + QString::number(documentRows),
-                                 params, documentRows);
+                                 limited(sql, documentRows), params, documentRows);
         }
     }
 }

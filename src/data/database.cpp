@@ -155,6 +155,15 @@ SqlValue::SqlValue(QDate v)
         m_v = Dates::toIso(v);
 }
 
+QString valueMarks(size_t n)
+{
+    QString marks;
+    marks.reserve(qsizetype(n) * 2);
+    for (size_t i = 0; i < n; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return marks;
+}
+
 // ---------------------------------------------------------------- StatementCache
 
 // Statements kept prepared on a connection for the next use of the same

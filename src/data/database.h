@@ -61,6 +61,9 @@ using Params = std::vector<SqlValue>;
 // update keeps the stored value).
 using Fields = std::vector<std::pair<QString, SqlValue>>;
 
+// The marks of an IN list of n bound values: "?,?,?".
+QString valueMarks(size_t n);
+
 class Database;
 struct StatementCache;
 

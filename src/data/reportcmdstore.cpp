@@ -12,18 +12,12 @@ int ReportCmdStore::markInvoicesPrinted(const std::vector<InvoiceNumber> &number
     int marked = 0;
     for (size_t from = 0; from < numbers.size(); from += Batch) {
         const size_t n = std::min(Batch, numbers.size() - from);
-        QString marks;
-        marks.reserve(qsizetype(n) * 2);
-        Params params;
-        params.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            params.push_back(numbers[from + i]);
-        }
+        const Params params(numbers.begin() + qsizetype(from),
+                            numbers.begin() + qsizetype(from + n));
         marked += db.execute(
             QStringLiteral(
                 "UPDATE ARINVOICE SET Printed=TRUE WHERE Printed=FALSE AND CustInv IN (") +
-                marks + u')',
+                valueMarks(n) + u')',
             params);
     }
     tx.commit();

@@ -643,10 +643,7 @@ RowSet fetchRows(Database &db, const QueryParts &parts, const std::vector<Value>
 {
     ReadRules rules(db, keepGoing);
     try {
-        QString marks;
-        marks.reserve(int(keys.size()) * 2);
-        for (size_t i = 0; i < keys.size(); ++i)
-            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        const QString marks = valueMarks(keys.size());
         const QString sql = QStringLiteral("SELECT ") + parts.select + QStringLiteral(" FROM ") +
                             parts.from + QStringLiteral(" WHERE ") + parts.key +
                             QStringLiteral(" IN (") +

@@ -144,7 +144,7 @@ QStringList Page::allTexts() const
 
 ReportDocument::ReportDocument(Request request, std::shared_ptr<const Definition> def)
     : m_request(std::move(request)), m_definition(std::move(def)), m_def(*m_definition),
-      m_columnFormats(&m_def.columnFormats), m_fitter(std::make_unique<TextFitter>())
+      m_columnFormats(&m_def.columnFormats)
 {
 }
 
@@ -295,12 +295,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
 
 qsizetype ReportDocument::recordCount()
 {
-    try {
-        takeAllKeys();
-    } catch (const DbError &e) {
-        rethrowNamed(e, m_request.reportFile);
-    }
-    return qsizetype(m_keys.size());
+    return qsizetype(selectedKeys().size());
 }
 
 const std::vector<ReportData::Value> &
@@ -785,10 +780,12 @@ const ReportDocument::Row *ReportDocument::nextRow()
         }
         const size_t from = m_chunkFirst + m_chunkKeys;
         try {
-            // Laying a page out again never reads past where the layout stands.
-            if (from >= m_keys.size() && m_replaying)
+            if (from < m_keys.size()) {
+                loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
+            } else if (m_replaying) {
+                // Laying a page out again never reads past where the layout stands.
                 return nullptr;
-            if (from >= m_keys.size() && m_readsRows) {
+            } else if (m_readsRows) {
                 if (m_stream->atEnd())
                     return nullptr;
                 ReportData::RowSet set = readRecords(m_nextChunk);
@@ -796,7 +793,7 @@ const ReportDocument::Row *ReportDocument::nextRow()
                     return nullptr;
                 appendRows(std::move(set));
             } else {
-                if (from >= m_keys.size() && !takeKeys(m_nextChunk))
+                if (!takeKeys(m_nextChunk))
                     return nullptr;
                 loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
             }
@@ -1217,7 +1214,7 @@ qreal ReportDocument::textHeight(const Item &item, const QString &text) const
     // Most texts of a growing item fit on its one line.
     if (!text.isEmpty() && !text.contains(u'\n') && !text.contains(QChar::LineSeparator) &&
         !text.contains(QChar::ParagraphSeparator) &&
-        m_fitter->fitsOnOneLine(text, item.font, item.rect.width()))
+        TextFitter::fitsOnOneLine(text, item.font, item.rect.width()))
         return lineHeight(item);
     return wrappedHeight(text, item.font, item.rect.width());
 }
@@ -1289,7 +1286,7 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
                 // A text wider than its place prints smaller, down to
                 // MinFontSize, rather than lose its end (a name, an amount);
                 // only one too wide even then ends in "...".
-                TextFitter::Fit fit = m_fitter->fit(p.text, p.font, p.rect.width(), MinFontSize);
+                TextFitter::Fit fit = TextFitter::fit(p.text, p.font, p.rect.width(), MinFontSize);
                 p.font.size = fit.size;
                 p.elided = std::move(fit.elided);
             }

@@ -21,8 +21,6 @@ class Session;
 
 namespace Report {
 
-class TextFitter;
-
 struct Request
 {
     QString reportFile;
@@ -208,7 +206,6 @@ private:
     std::deque<int> m_recent;
     std::vector<Checkpoint> m_checkpoints;
     bool m_replaying = false;
-    std::unique_ptr<TextFitter> m_fitter;
 
     // Layout state.
     int m_closed = 0; // pages finished

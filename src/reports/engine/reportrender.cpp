@@ -54,7 +54,7 @@ QTextOption wrapOption(Qt::Alignment align)
     return option;
 }
 
-// The device wrapped texts are measured on when pages are laid out.
+// The device texts are measured on when pages are laid out; only read.
 QPaintDevice *measuringDevice()
 {
     static QImage device = [] {
@@ -124,14 +124,6 @@ namespace {
 
 struct FontMeasures
 {
-    FontMeasures() : device(1, 1, QImage::Format_ARGB32_Premultiplied)
-    {
-        const int dpm = qRound(MeasureDpi / 0.0254);
-        device.setDotsPerMeterX(dpm);
-        device.setDotsPerMeterY(dpm);
-    }
-
-    QImage device;
     std::vector<std::unique_ptr<FontMeasure>> fonts;
     FontMeasure *last = nullptr;
 };
@@ -166,7 +158,7 @@ FontMeasure &TextFitter::measure(const Font &font)
     // program does not keep them all.
     if (all.fonts.size() >= 128)
         all.fonts.clear();
-    all.fonts.push_back(std::make_unique<FontMeasure>(font, &all.device));
+    all.fonts.push_back(std::make_unique<FontMeasure>(font, measuringDevice()));
     return *(all.last = all.fonts.back().get());
 }
 

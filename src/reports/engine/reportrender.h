@@ -29,9 +29,7 @@ struct FontMeasure;
 class TextFitter
 {
 public:
-    TextFitter() = default;
-    TextFitter(const TextFitter &) = delete;
-    TextFitter &operator=(const TextFitter &) = delete;
+    TextFitter() = delete;
 
     struct Fit
     {
@@ -42,10 +40,10 @@ public:
     // fits, else smaller down to minSize; cut with "..." only when it is too
     // wide even then. Most texts are far shorter than their place and are
     // not shaped at all.
-    Fit fit(const QString &text, const Font &font, qreal width, qreal minSize);
+    static Fit fit(const QString &text, const Font &font, qreal width, qreal minSize);
     // True when the text, with no line break in it, needs no second line
     // within `width` points.
-    bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
+    static bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
 
 private:
     static FontMeasure &measure(const Font &font);

@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   fp-utils
   fonts-dejavu-core
+  poppler-utils
   librsvg2-bin dpkg-dev desktop-file-utils appstream
   xdg-utils
   python3

@@ -1,6 +1,8 @@
 #include "reports/engine/reportrender.h"
 
+#include "reports/engine/pdfwriter.h"
 #include "reports/engine/reportdocument.h"
+#include "reports/engine/textfont.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -9,7 +11,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -26,54 +27,11 @@
 
 namespace Report {
 
-namespace {
-
-QFont qfont(const Font &f, QPaintDevice *device)
-{
-    QFont font(f.family);
-    font.setPointSizeF(f.size);
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    font.setStyleHint(QFont::SansSerif);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return QFont(font, device);
-}
-
-bool sameFont(const Font &a, const Font &b)
-{
-    return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
-}
-
-// Fine enough that rounding to device pixels does not change a width.
-constexpr qreal MeasureDpi = 1200;
-
-QTextOption wrapOption(Qt::Alignment align)
-{
-    QTextOption option(align);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
-
-// The device texts are measured on when pages are laid out; only read.
-QPaintDevice *measuringDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dpm = qRound(MeasureDpi / 0.0254);
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    return &device;
-}
-
-} // namespace
-
 // One font's metrics, the advances of the characters met so far and the
 // widths of texts that had to be shaped.
 struct FontMeasure
 {
-    FontMeasure(const Font &f, QPaintDevice *device) : font(f), metrics(qfont(f, device), device)
+    FontMeasure(const Font &f, QPaintDevice *device) : font(f), metrics(qtFont(f, device), device)
     {
         advances.fill(-1);
         // Kerning moves a pair of letters by a small part of an em, mostly
@@ -199,7 +157,7 @@ qreal wrappedHeight(const QString &text, const Font &f, qreal width)
         return 0;
     QPaintDevice *device = measuringDevice();
     const qreal scale = device->logicalDpiX() / 72.0;
-    const QFont font = qfont(f, device);
+    const QFont font = qtFont(f, device);
     QTextLayout layout(text, font, device);
     layout.setTextOption(wrapOption(Qt::AlignLeft));
     layout.beginLayout();
@@ -221,7 +179,7 @@ qreal textWidth(const QString &text, const Font &f)
     if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 0;
     QPaintDevice *device = measuringDevice();
-    const QFontMetricsF fm(qfont(f, device), device);
+    const QFontMetricsF fm(qtFont(f, device), device);
     return fm.horizontalAdvance(text) / (device->logicalDpiX() / 72.0);
 }
 
@@ -239,7 +197,7 @@ void paintPage(QPainter &painter, const Page &page, qreal dpiX, qreal dpiY)
             if (sameFont(fonts[i].first, f))
                 return i;
         }
-        fonts.emplace_back(f, qfont(f, painter.device()));
+        fonts.emplace_back(f, qtFont(f, painter.device()));
         return fonts.size() - 1;
     };
     painter.save();
@@ -355,6 +313,12 @@ public:
         m_changed.notify_all();
     }
 
+    bool stopped()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+
     // The pages waiting are dropped.
     void stop()
     {
@@ -384,33 +348,17 @@ bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &pro
     const QString title = doc.title();
     const QSizeF pageSize = doc.pageSize();
 
-    // The pages are painted on a thread of their own while the next ones
+    // The pages are written on a thread of their own while the next ones
     // are laid out here (the layout reads the data, which stays on this
-    // thread). The writer and its painter live on the painting thread.
+    // thread).
     PageQueue queue;
-    std::atomic<bool> began{true};
+    std::atomic<bool> written{true};
     std::thread painting([&] {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Quorvo"));
-        writer.setPageLayout(
-            QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            began = false;
-            queue.stop();
-            return;
-        }
-        const qreal dpi = writer.resolution();
-        bool first = true;
-        while (std::optional<Page> page = queue.take()) {
-            if (!first)
-                writer.newPage();
-            first = false;
-            paintPage(painter, *page, dpi, dpi);
-        }
-        painter.end();
+        PdfWriter writer(file, title, pageSize);
+        while (std::optional<Page> page = queue.take())
+            writer.addPage(*page);
+        if (!queue.stopped() && !writer.finish())
+            written = false;
     });
     bool stopped = false;
     try {
@@ -434,13 +382,11 @@ bool exportPdf(ReportDocument &doc, const QString &path, const PageProgress &pro
     }
     queue.close();
     painting.join();
-    if (!began)
-        throw ReportError(QStringLiteral("The PDF file %1 could not be written.").arg(shown));
     if (stopped) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!written || !file.commit())
         throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.")
                               .arg(shown, file.errorString()));
     return true;

@@ -28,15 +28,18 @@
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
 #include "data/session.h"
+#include "reports/engine/pdfwriter.h"
 #include "reports/engine/reportdefinition.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportrender.h"
 #include "reports/engine/selectionformula.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -367,8 +370,40 @@ void arPdf(benchmark::State &state, bool paint)
         pages = doc->pageCount();
         growthMb = std::max(growthMb, double(memoryKb("VmHWM") - before) / 1024.0);
     }
+    if (paint)
+        state.counters["file_MB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
     state.counters["pages"] = pages;
     state.counters["peak_growth_MB"] = growthMb;
+}
+
+// The writer alone, on pages laid out beforehand: what the export's second
+// thread does per page while the layout goes on.
+void arPdfWriter(benchmark::State &state)
+{
+    auto doc = Report::ReportDocument::produce(request("ar.rpt", "{ARINVOICE.Paid} = No"));
+    std::vector<Report::Page> pages;
+    for (int i = 0; i < 300; ++i) {
+        const Report::Page *page = doc->page(i);
+        if (!page)
+            break;
+        pages.push_back(*page);
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QByteArray pdf;
+        QBuffer out(&pdf);
+        out.open(QIODevice::WriteOnly);
+        Report::PdfWriter writer(out, doc->title(), doc->pageSize());
+        for (const Report::Page &page : pages)
+            writer.addPage(page);
+        writer.finish();
+        bytes = pdf.size();
+    }
+    state.counters["pages"] = double(pages.size());
+    state.counters["us_per_page"] = benchmark::Counter(
+        double(pages.size()) * 1e-6,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["KB_per_page"] = double(bytes) / 1024.0 / double(pages.size());
 }
 
 void compactProgram(benchmark::State &state)
@@ -466,6 +501,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("ar_pdf/layout_only", arPdf, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("ar_pdf/writer_only", arPdfWriter)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("compact/program", compactProgram)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("compact/vacuum_into", vacuumInto)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("delete_all/program", deleteAllProgram)

@@ -27,33 +27,69 @@ namespace {
 // Points per measuring-device pixel.
 constexpr qreal PointsPerPixel = 72.0 / MeasureDpi;
 
-// A number as PDF writes it: at most three decimals, no trailing zeros.
-void appendNumber(QByteArray &out, qreal v)
+// A number given in thousandths, as PDF writes it: at most three
+// decimals, no trailing zeros.
+void appendThousandths(QByteArray &out, qint64 n)
 {
-    qint64 n = qRound64(v * 1000);
-    if (n < 0) {
-        out += '-';
+    char text[32];
+    char *end = text + sizeof text;
+    char *at = end;
+    const bool negative = n < 0;
+    if (negative)
         n = -n;
+    int part = int(n % 1000);
+    if (part) {
+        int places = 3;
+        while (part % 10 == 0) {
+            part /= 10;
+            --places;
+        }
+        while (places--) {
+            *--at = char('0' + part % 10);
+            part /= 10;
+        }
+        *--at = '.';
     }
-    char digits[24];
-    int count = 0;
     qint64 whole = n / 1000;
     do {
-        digits[count++] = char('0' + whole % 10);
+        *--at = char('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    while (count)
-        out += digits[--count];
-    const int part = int(n % 1000);
-    if (part) {
-        out += '.';
-        out += char('0' + part / 100);
-        if (part % 100) {
-            out += char('0' + part / 10 % 10);
-            if (part % 10)
-                out += char('0' + part % 10);
+    if (negative)
+        *--at = '-';
+    out.append(at, end - at);
+}
+
+void appendNumber(QByteArray &out, qreal v)
+{
+    appendThousandths(out, qRound64(v * 1000));
+}
+
+// Glyph numbers as a string of two bytes each, escaped where PDF asks.
+void appendGlyphs(QByteArray &out, const quint16 *glyphs, qsizetype count)
+{
+    const qsizetype start = out.size();
+    out.resize(start + count * 4); // every byte escaped, at most
+    char *at = out.data() + start;
+    for (qsizetype i = 0; i < count; ++i) {
+        for (const char byte : {char(glyphs[i] >> 8), char(glyphs[i] & 0xFF)}) {
+            switch (byte) {
+            case '(':
+            case ')':
+            case '\\':
+                *at++ = '\\';
+                *at++ = byte;
+                break;
+            case '\r':
+                *at++ = '\\';
+                *at++ = 'r';
+                break;
+            default:
+                *at++ = byte;
+            }
         }
     }
+    out.truncate(at - out.constData());
 }
 
 QByteArray number(qreal v)
@@ -82,10 +118,13 @@ QByteArray textString(const QString &text)
     return out;
 }
 
-QByteArray deflate(const QByteArray &data)
+// zlib's stream of the data. Pages are many and compressed as they come,
+// at zlib's fastest; fonts and pictures, once, at its usual level.
+enum class Effort { Fast = 1, Usual = 6 };
+QByteArray deflate(const QByteArray &data, Effort effort = Effort::Usual)
 {
     // qCompress puts the length in front of zlib's stream.
-    return qCompress(data, 6).mid(4);
+    return qCompress(data, int(effort)).mid(4);
 }
 
 // A name made of letters, digits and '-' only.
@@ -109,12 +148,14 @@ struct Face
     {
     }
 
+    bool isUsed(quint32 glyph) const { return glyph < used.size() && used[glyph]; }
+
     void use(quint32 glyph, const QString &text)
     {
+        if (isUsed(glyph))
+            return;
         if (glyph >= quint32(used.size()))
             used.resize(glyph + 1, false);
-        if (used[glyph])
-            return;
         used[glyph] = true;
         usedGlyphs.push_back(glyph);
         if (!text.isEmpty())
@@ -222,7 +263,9 @@ public:
 
     SizedFont &sized(const Font &font);
     Face *faceOf(const QRawFont &raw);
-    SimpleLine simpleLine(SizedFont &font, QStringView text);
+    // The glyphs of a line that needs no shaping, in `simple`.
+    const SimpleLine &simpleLine(SizedFont &font, QStringView text);
+    SimpleLine simple;
 
     void addPage(const Page &page);
     void text(const PageItem &item);
@@ -245,6 +288,7 @@ public:
         if (!inText) {
             content += "BT\n";
             inText = true;
+            lineX = lineY = 0;
         }
     }
     void endText()
@@ -315,6 +359,7 @@ public:
     QByteArray content;
     qreal pageHeight = 0;
     bool inText = false;
+    qint64 lineX = 0, lineY = 0; // where the last text started, in thousandths of a point
     int fillGray = 0;
     qreal lineWidth = 1;
     const Face *textFace = nullptr;
@@ -364,12 +409,14 @@ Face *PdfWriter::Private::faceOf(const QRawFont &raw)
 // alphabets, punctuation and currency signs, each with a glyph of its own
 // in the face. Anything else (marks that combine, scripts that join, a
 // letter the face lacks and Qt takes from another font) is shaped by Qt.
-SimpleLine PdfWriter::Private::simpleLine(SizedFont &font, QStringView text)
+const SimpleLine &PdfWriter::Private::simpleLine(SizedFont &font, QStringView text)
 {
-    SimpleLine line;
+    SimpleLine &line = simple;
+    line.glyphs.clear();
+    line.kerning.clear();
+    line.simple = false;
     if (!font.face->file.isValid())
         return line;
-    line.glyphs.reserve(size_t(text.size()));
     int units = 0, unitsBeforeSpaces = 0;
     for (QChar c : text) {
         char16_t u = c.unicode();
@@ -378,7 +425,7 @@ SimpleLine PdfWriter::Private::simpleLine(SizedFont &font, QStringView text)
             u = u' ';
         const int slot = SizedFont::slot(u);
         if (slot < 0)
-            return {};
+            return line;
         quint16 &glyph = font.glyphs[size_t(slot)];
         if (glyph == 0xFFFF) {
             const QChar letter(u);
@@ -390,7 +437,7 @@ SimpleLine PdfWriter::Private::simpleLine(SizedFont &font, QStringView text)
             glyph = quint16(index);
         }
         if (glyph == 0)
-            return {};
+            return line;
         if (!line.glyphs.empty()) {
             if (const int kern = font.face->file.kerning(line.glyphs.back(), glyph)) {
                 line.kerning.resize(line.glyphs.size() + 1, 0);
@@ -402,7 +449,8 @@ SimpleLine PdfWriter::Private::simpleLine(SizedFont &font, QStringView text)
         units += font.face->file.advance(glyph);
         if (u != u' ')
             unitsBeforeSpaces = units;
-        font.face->use(glyph, QString(QChar(u)));
+        if (!font.face->isUsed(glyph))
+            font.face->use(glyph, QString(QChar(u)));
     }
     line.width = unitsBeforeSpaces * font.scale;
     line.simple = true;
@@ -445,34 +493,38 @@ void PdfWriter::Private::setGlyphs(Face *face, qreal size, qreal x, qreal baseli
         textFace = face;
         textSize = size;
     }
-    content += "1 0 0 1 ";
-    appendPoint(x, baseline);
+    // Each text starts where the one before started, moved.
+    const qint64 tx = qRound64(x * 1000), ty = qRound64((pageHeight - baseline) * 1000);
+    appendThousandths(content, tx - lineX);
+    content += ' ';
+    appendThousandths(content, ty - lineY);
+    lineX = tx;
+    lineY = ty;
     if (kerning.empty()) {
-        content += " Tm<";
-        for (qsizetype i = 0; i < count; ++i)
-            appendHex16(content, glyphs[i]);
-        content += ">Tj\n";
+        content += " Td(";
+        appendGlyphs(content, glyphs, count);
+        content += ")Tj\n";
         return;
     }
     // A kerned pair moves the glyph after it by thousandths of the size,
     // to the left for a positive number.
     const qreal toThousandths = 1000.0 / face->file.unitsPerEm();
-    content += " Tm[<";
+    content += " Td[(";
     for (qsizetype i = 0; i < count; ++i) {
         if (size_t(i) < kerning.size() && kerning[size_t(i)] != 0) {
-            content += '>';
+            content += ')';
             appendNumber(content, -kerning[size_t(i)] * toThousandths);
-            content += '<';
+            content += '(';
         }
-        appendHex16(content, glyphs[i]);
+        appendGlyphs(content, glyphs + i, 1);
     }
-    content += ">]TJ\n";
+    content += ")]TJ\n";
 }
 
 void PdfWriter::Private::line(SizedFont &font, QStringView text, const QRectF &rect,
                               Qt::Alignment align, qreal top)
 {
-    const SimpleLine simple = simpleLine(font, text);
+    const SimpleLine &simple = simpleLine(font, text);
     if (!simple.simple) {
         shapedLine(font.font, text.toString(), rect, align, top);
         return;
@@ -726,7 +778,7 @@ void PdfWriter::Private::addPage(const Page &page)
     endText();
 
     const int stream = reserve();
-    writeStream(stream, "/Filter/FlateDecode", deflate(content));
+    writeStream(stream, "/Filter/FlateDecode", deflate(content, Effort::Fast));
     const int object = reserve();
     QByteArray body = "<</Type/Page/Parent " + number(pages) + " 0 R/MediaBox[0 0 ";
     appendNumber(body, page.size.width());

@@ -176,6 +176,10 @@ void tst_PdfWriter::pageLooksAsPainted_data()
                            right, font(11, false, true)));
     aligned.push_back(
         text(QStringLiteral("two\nlines\tmade one"), QRectF(60, y + 60, 480, 20), left, font(10)));
+    // Every key on the keyboard, among them the glyphs whose numbers PDF
+    // strings escape.
+    aligned.push_back(text(QStringLiteral("Every key: !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~ EFy"),
+                           QRectF(60, y + 90, 480, 20), left, font(10)));
     QTest::newRow("single lines, every alignment") << letterPage(aligned);
 
     PageItem cut = text(QStringLiteral("A customer name far too long for its column"),

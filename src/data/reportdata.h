@@ -137,6 +137,12 @@ private:
     std::vector<Value> m_params;
     QStringList m_terms; // the order's terms, closed by the key
     int m_keyColumn = 0;
+    // The statement that reads rows selects the terms that are not among
+    // the report's columns (m_extraTerms) and then the report's columns:
+    // the column of each term in it. A term the row gives already is not
+    // read twice.
+    QStringList m_extraTerms;
+    std::vector<int> m_rowTermColumns;
     bool m_keyset = true;
     bool m_server = false; // reading from a database server
     bool m_started = false;

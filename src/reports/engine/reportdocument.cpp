@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -120,6 +122,30 @@ struct ReportDocument::Compiled
     int scope = 0;
     std::vector<Piece> pieces;
     bool docMarks = false; // a piece is the document's page number or count
+};
+
+// What compiling a definition against the columns its reads give comes to,
+// kept for the next run of the same definition over columns of the same
+// names and types: a report run again (each preview, each invoice printed)
+// does not compile its items again. Its hashes are shared with the runs
+// that use it; a run that adds to one gets a copy of its own.
+struct ReportDocument::Plan
+{
+    // What it was compiled from.
+    std::weak_ptr<const Definition> definition;
+    std::vector<ReportData::Column> rowColumns, globalColumns, summaryColumns;
+
+    std::vector<ReportData::Column> columns;
+    QHash<QString, int> columnIndex;
+    int agingDate = -1, agingAmount = -1, agingFirst = -1;
+    QHash<const Item *, std::shared_ptr<Compiled>> compiled;
+    QHash<const Band *, int> visibleIf;
+    std::vector<int> groupColumn;
+    int docGroup = -1;
+    std::vector<Aggregate> aggregates;
+    std::vector<int> csvColumns;
+    std::vector<Format> csvFormats;
+    int mailColumn = -1;
 };
 
 QStringList Page::texts(const QString &name, const QString &band) const
@@ -264,9 +290,11 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
                 db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, doc->m_filter,
                 doc->m_filterParams, request.keepGoing, doc->m_named, true);
         }
+        std::vector<ReportData::Column> globalColumns;
         if (!d.globalsSelect.isEmpty()) {
             ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom,
                                                         request.keepGoing, doc->m_named);
+            globalColumns = g.columns;
             for (size_t i = 0; i < g.columns.size(); ++i)
                 doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
@@ -280,9 +308,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         ReportData::RowSet set = doc->m_readsRows && doc->m_keys.empty()
                                      ? doc->readRecords(firstRead)
                                      : doc->readChunk(0, first, 0, doc->m_rowRead);
-        doc->takeColumns(set);
-        doc->compile();
-        doc->compileSummary();
+        doc->compileFor(set.columns, globalColumns);
         doc->appendRows(std::move(set));
     } catch (const DbError &e) {
         rethrowNamed(e, request.reportFile);
@@ -392,9 +418,84 @@ void ReportDocument::rethrowNamed(const DbError &e, const QString &reportFile)
     }
 }
 
-void ReportDocument::takeColumns(const ReportData::RowSet &set)
+namespace {
+
+bool sameColumns(const std::vector<ReportData::Column> &a, const std::vector<ReportData::Column> &b)
 {
-    m_columns = set.columns;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ReportData::Column &x, const ReportData::Column &y) {
+                          return x.name == y.name && x.declaredType == y.declaredType;
+                      });
+}
+
+} // namespace
+
+void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumns,
+                                const std::vector<ReportData::Column> &globalColumns)
+{
+    static QMutex mutex;
+    static QHash<const Definition *, std::shared_ptr<const Plan>> plans;
+    std::shared_ptr<const Plan> plan;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = plans.constFind(&m_def);
+        if (it != plans.cend() && (*it)->definition.lock() == m_definition &&
+            sameColumns((*it)->rowColumns, rowColumns) &&
+            sameColumns((*it)->globalColumns, globalColumns) &&
+            sameColumns((*it)->summaryColumns, m_summary.columns))
+            plan = *it;
+    }
+    if (!plan) {
+        takeColumns(rowColumns);
+        compile();
+        compileSummary();
+        auto made = std::make_shared<Plan>();
+        made->definition = m_definition;
+        made->rowColumns = rowColumns;
+        made->globalColumns = globalColumns;
+        made->summaryColumns = m_summary.columns;
+        made->columns = m_columns;
+        made->columnIndex = m_columnIndex;
+        made->agingDate = m_agingDate;
+        made->agingAmount = m_agingAmount;
+        made->agingFirst = m_agingFirst;
+        made->compiled = m_compiled;
+        made->visibleIf = m_visibleIf;
+        made->groupColumn = m_groupColumn;
+        made->docGroup = m_docGroup;
+        made->aggregates = m_aggregates;
+        made->csvColumns = m_csvColumns;
+        made->csvFormats = m_csvFormats;
+        made->mailColumn = m_mailColumn;
+        QMutexLocker lock(&mutex);
+        // Definitions of files changed since, or of one run's aging, go.
+        if (plans.size() >= 64) {
+            plans.removeIf([](const auto &entry) { return entry.value()->definition.expired(); });
+            if (plans.size() >= 64)
+                plans.clear();
+        }
+        plans.insert(&m_def, std::move(made));
+        return;
+    }
+    m_columns = plan->columns;
+    m_columnIndex = plan->columnIndex;
+    m_agingDate = plan->agingDate;
+    m_agingAmount = plan->agingAmount;
+    m_agingFirst = plan->agingFirst;
+    m_compiled = plan->compiled;
+    m_visibleIf = plan->visibleIf;
+    m_groupColumn = plan->groupColumn;
+    m_docGroup = plan->docGroup;
+    m_aggregates = plan->aggregates;
+    m_csvColumns = plan->csvColumns;
+    m_csvFormats = plan->csvFormats;
+    m_mailColumn = plan->mailColumn;
+    m_acc.assign(m_def.groups.size() + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+void ReportDocument::takeColumns(const std::vector<ReportData::Column> &columns)
+{
+    m_columns = columns;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const QString key = m_columns[i].name.toLower();
         if (!m_columnIndex.contains(key))
@@ -493,7 +594,7 @@ void ReportDocument::compile()
     // A spreadsheet row: the columns the group headers and the detail line show.
     const auto addCsv = [&](const Band &band) {
         for (const Item &item : band.items) {
-            const Compiled &c = *m_compiled.value(&item);
+            const Compiled &c = compiled(item);
             std::vector<int> cols;
             if (item.kind == Item::Kind::Field)
                 cols.push_back(c.column);
@@ -1225,7 +1326,7 @@ qreal ReportDocument::growthOf(const Band &band, const Row *row) const
     for (const Item &item : band.items) {
         if (!item.grow)
             continue;
-        const QString text = itemText(item, *m_compiled.value(&item), row);
+        const QString text = itemText(item, compiled(item), row);
         growth = std::max(growth, growPad(item) + textHeight(item, text) - item.rect.height());
     }
     return growth;
@@ -1243,7 +1344,7 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         }
     }
     for (const Item &item : band.items) {
-        const Compiled &c = *m_compiled.value(&item);
+        const Compiled &c = compiled(item);
         if (!shows(item, c))
             continue;
         PageItem p;

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void customerList();
     void inventoryList();
     void mailingLabels();
+    void editedDefinitionIsReadAgain_data();
+    void editedDefinitionIsReadAgain();
     void salesReport();
     void salesTaxOverADateRange();
     void customerHistory_data();
@@ -327,6 +329,62 @@ void tst_ReportEngine::mailingLabels()
         last = &item;
     QVERIFY(last->rect.bottom() <= 792 - 36);
     QCOMPARE(column(*doc, QStringLiteral("labelCity")).first(), QStringLiteral("Tampa, FL 33601"));
+}
+
+void tst_ReportEngine::editedDefinitionIsReadAgain_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("a template of the same size") << "{CustCity}, {CustState} {CustZip}"
+                                                 << "{CustZip}, {CustState} {CustCity}"
+                                                 << "labelCity"
+                                                 << "Tampa, FL 33601"
+                                                 << "33601, FL Tampa";
+    QTest::newRow("another column") << "\"field\": \"CustAdd\""
+                                    << "\"field\": \"CustID\""
+                                    << "labelAddress"
+                                    << "14 Main St"
+                                    << "ALY-1";
+}
+
+// A definition changed while the program runs (someone adjusting the
+// labels to their sheets) is laid out as it now reads on the next run,
+// however little the file changed.
+void tst_ReportEngine::editedDefinitionIsReadAgain()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, item);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    QVERIFY(QDir(m_fx->dir()).mkpath(QStringLiteral("edited")));
+    const QString path = m_fx->dir() + QStringLiteral("/edited/maillist.rpt");
+    QFile original(reportsDir() + QStringLiteral("maillist.rpt"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(original.readAll());
+    QVERIFY(text.contains(from));
+    const auto write = [&](const QString &content) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               out.write(content.toUtf8()) == content.toUtf8().size();
+    };
+    Report::Request request;
+    request.reportFile = path;
+    request.dataFile = ProgramDir::databasePath();
+    request.password = QStringLiteral("pelkar2957");
+    request.today = ReportFixture::today();
+
+    QVERIFY(write(text));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), before);
+    QVERIFY(write(QString(text).replace(from, to)));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), after);
+    QVERIFY(write(text));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), before);
 }
 
 void tst_ReportEngine::salesReport()

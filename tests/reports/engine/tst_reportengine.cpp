@@ -615,6 +615,10 @@ void tst_ReportEngine::longReportStreamsInOrder_data()
                                                  << "CustInv" << true;
     QTest::newRow("sales: by date, some without one")
         << "Sales Report.rpt" << QString() << "CustInv" << false;
+    // The group's name is the first term of the order, and no column reads
+    // it as it is spelled there: each read continues from it read apart.
+    QTest::newRow("inventory: by type, some without one")
+        << "invlist.rpt" << QString() << "ItemNo" << false;
     QTest::newRow("invoices: one per page")
         << "invoice.rpt"
         << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
@@ -633,7 +637,15 @@ void tst_ReportEngine::longReportStreamsInOrder()
     {
         Database db = m_fx->db();
         Transaction tx(db);
-        for (int n = 3000; n < 6000; ++n) {
+        const char *const types[] = {"Part", "", "Labor", "Tools"};
+        for (int n = 3000; n < 6000 && file == u"invlist.rpt"; ++n) {
+            db.insertRecord(QStringLiteral("Inventory"),
+                            {{QStringLiteral("ItemNo"), QStringLiteral("ITM-%1").arg(9000 - n)},
+                             {QStringLiteral("ItemDescp"), QStringLiteral("Item %1").arg(n)},
+                             {QStringLiteral("ItemType"), types[n % 4]},
+                             {QStringLiteral("ItemPrice1"), "1"}});
+        }
+        for (int n = 3000; n < 6000 && file != u"invlist.rpt"; ++n) {
             const QString date =
                 n % 97 == 0 ? QString() : QStringLiteral("2024-0%1-1%2").arg(1 + n % 3).arg(n % 2);
             db.insertRecord(QStringLiteral("ARINVOICE"),

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,10 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const bool severalRows =
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
+        // Room for what a page holds: the records of a page, each with its
+        // detail items, and a few more.
+        doc->m_pageRows = doc->m_pageKeys;
+        doc->m_pageItems = doc->m_pageKeys * d.details.items.size() + 16;
         doc->m_rowRead = severalRows ? std::min(FirstRowRead, doc->m_pageKeys) : 0;
         // A record of one row comes with its key: new records are read
         // whole, and only a page laid out again reads its rows by key.
@@ -1194,6 +1199,8 @@ void ReportDocument::openPage()
     m_current = Page();
     m_current.number = m_closed + 1;
     m_current.size = m_def.pageSize;
+    m_current.items.reserve(m_pageItems);
+    m_current.rows.reserve(m_pageRows);
     m_y = m_def.margins.top();
     m_openingPage = true;
     if (m_def.pageHeader.present) {
@@ -1221,6 +1228,8 @@ void ReportDocument::closePage()
                   QPointF(m_def.margins.left(), bodyBottom()), m_context);
     }
     const int index = m_closed++;
+    m_pageItems = std::max(m_pageItems, m_current.items.size());
+    m_pageRows = std::max(m_pageRows, m_current.rows.size());
     m_kept.insert_or_assign(index, std::move(m_current));
     m_current = Page();
     // Pages still waiting for their document's page count are never let go.
@@ -1347,7 +1356,7 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         const Compiled &c = compiled(item);
         if (!shows(item, c))
             continue;
-        PageItem p;
+        PageItem &p = m_current.items.emplace_back();
         p.name = item.name;
         p.band = tag;
         p.font = item.font;
@@ -1393,7 +1402,6 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
             }
             break;
         }
-        m_current.items.push_back(std::move(p));
     }
     if (row && m_firstRow.empty())
         m_firstRow = *row;
@@ -1416,68 +1424,96 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
 
 QString ReportDocument::itemText(const Item &item, const Compiled &c, const Row *row) const
 {
-    const auto valueOf = [&](int column, int global) -> Value {
+    static const Value none;
+    const auto valueOf = [&](int column, int global) -> const Value & {
         if (column >= 0)
-            return row ? (*row)[size_t(column)] : Value();
+            return row ? (*row)[size_t(column)] : none;
         if (global >= 0 && size_t(global) < m_globals.size())
             return m_globals[size_t(global)];
-        return Value();
+        return none;
     };
-    QString out;
     switch (item.kind) {
     case Item::Kind::Text: {
         bool anyValue = false, allEmpty = true;
+        // The pieces' texts first, then put together in one allocation: a
+        // text value and the template's own texts are not copied on the way.
+        QVarLengthArray<QString, 8> made;
+        made.reserve(qsizetype(c.pieces.size())); // `texts` points into it
+        QVarLengthArray<const QString *, 8> texts;
+        qsizetype size = 0;
+        const auto add = [&](const QString &text) {
+            size += text.size();
+            texts.push_back(&text);
+        };
+        const auto addMade = [&](QString text) {
+            made.push_back(std::move(text));
+            add(made.back());
+        };
         for (const Piece &p : c.pieces) {
             if (p.special == 1) {
-                out += QString::number(m_current.number);
+                addMade(QString::number(m_current.number));
             } else if (p.special == 2) {
-                out += Dates::toText(m_request.today);
+                addMade(Dates::toText(m_request.today));
             } else if (p.special == 3) {
-                out += m_request.title;
+                add(m_request.title);
             } else if (p.special == 4) {
-                out += m_request.subtitle;
+                add(m_request.subtitle);
             } else if (p.special == 5) {
-                out += m_def.aging ? bucketLabel(*m_def.aging, size_t(p.bucket)) : QString();
+                if (m_def.aging)
+                    addMade(bucketLabel(*m_def.aging, size_t(p.bucket)));
             } else if (p.special == 6) {
-                out += DocPageMark;
+                addMade(QString(DocPageMark));
             } else if (p.special == 7) {
-                out += DocPagesMark;
+                addMade(QString(DocPagesMark));
             } else if (p.special == 8) {
                 if (m_openingPage && m_current.number - 1 > m_docStart)
-                    out += QStringLiteral("(continued)");
+                    addMade(QStringLiteral("(continued)"));
             } else if (p.special == 9) {
-                out += Dates::toText(asOf());
+                addMade(Dates::toText(asOf()));
             } else if (p.special == 10) {
                 if (m_def.aging)
-                    out += m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
-                               ? QStringLiteral("due date")
-                               : QStringLiteral("invoice date");
+                    addMade(m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
+                                ? QStringLiteral("due date")
+                                : QStringLiteral("invoice date"));
             } else if (p.column >= 0 || p.global >= 0) {
                 anyValue = true;
-                const QString v = formatValue(valueOf(p.column, p.global), p.format);
-                allEmpty = allEmpty && v.trimmed().isEmpty();
-                out += v;
+                const Value &v = valueOf(p.column, p.global);
+                const auto *text = std::get_if<QString>(&v);
+                if (text && (p.format == Format::Text || p.format == Format::Auto))
+                    add(*text); // as formatValue gives it
+                else
+                    addMade(formatValue(v, p.format));
+                allEmpty = allEmpty && QStringView(*texts.back()).trimmed().isEmpty();
             } else {
-                out += p.literal;
+                add(p.literal);
             }
         }
         // "{CustCity}, {CustState} {CustZip}" with nothing filled in shows nothing.
         if (anyValue && allEmpty)
             return QString();
-        return out.trimmed();
+        if (texts.size() == 1)
+            return texts.front()->trimmed();
+        if (size == 0)
+            return QString();
+        QString out(size, Qt::Uninitialized);
+        QChar *to = out.data();
+        for (const QString *text : texts)
+            to = std::copy(text->begin(), text->end(), to);
+        return std::move(out).trimmed();
     }
     case Item::Kind::Field: {
-        const Value v = valueOf(c.column, c.global);
+        const Value &v = valueOf(c.column, c.global);
         if (item.blankIfZero && v == Value(qint64(0)))
             return QString();
         return formatValue(v, c.format);
     }
     case Item::Kind::Sum:
-    case Item::Kind::Count:
-        out = aggregateText(c);
+    case Item::Kind::Count: {
+        QString out = aggregateText(c);
         if (item.blankIfZero && (out == u"0" || out == u"0.00"))
             return QString();
         return out;
+    }
     default:
         return QString();
     }

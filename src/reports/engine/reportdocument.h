@@ -225,6 +225,8 @@ private:
     bool m_hasPrev = false;
     const Row *m_context = nullptr; // the row repeated group headers show
     int m_labelIndex = 0;
+    // What the pages laid out so far held at most: room kept on a new page.
+    size_t m_pageItems = 0, m_pageRows = 0;
 
     // Page "n of m" within one document (an invoice, a statement: the
     // outermost group that starts a new page after it; else the report).

@@ -406,9 +406,10 @@ Database openForReport(const QString &path, const QString &password)
 Source::Source(Session *session, const QString &path, const QString &password)
 {
     // A missing file is served by no session: openForReport says it is missing.
+    // The session's connection is asked for (opened, or checked for a file
+    // replaced under it) by the first read.
     if (session && session->serves(path, password)) {
         m_session = session;
-        m_session->db();
         return;
     }
     m_own = std::make_unique<Database>(openForReport(path, password));

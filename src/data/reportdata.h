@@ -74,7 +74,8 @@ class Source
 {
 public:
     // session may be null (a report run without the program around it).
-    // Throws DbError when the file is missing or does not open.
+    // Throws DbError when the file is missing or, read without the session,
+    // does not open; through the session, the first db() opens it.
     Source(Session *session, const QString &path, const QString &password);
     ~Source();
     Source(const Source &) = delete;

@@ -244,7 +244,6 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     try {
         doc->m_source = std::make_unique<ReportData::Source>(request.session, request.dataFile,
                                                              request.password);
-        Database &db = doc->m_source->db();
         const Definition &d = doc->m_def;
         const ReportData::QueryParts &q = d.query;
         doc->m_stream = std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(),
@@ -292,13 +291,14 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         if (d.summary.present) {
             const auto &sm = d.summary;
             doc->m_summary = ReportData::fetchSummary(
-                db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, doc->m_filter,
-                doc->m_filterParams, request.keepGoing, doc->m_named, true);
+                doc->m_source->db(), q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy},
+                doc->m_filter, doc->m_filterParams, request.keepGoing, doc->m_named, true);
         }
         std::vector<ReportData::Column> globalColumns;
         if (!d.globalsSelect.isEmpty()) {
-            ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom,
-                                                        request.keepGoing, doc->m_named);
+            ReportData::RowSet g =
+                ReportData::fetchAll(doc->m_source->db(), d.globalsSelect, d.globalsFrom,
+                                     request.keepGoing, doc->m_named);
             globalColumns = g.columns;
             for (size_t i = 0; i < g.columns.size(); ++i)
                 doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));

@@ -406,6 +406,39 @@ SqlValue Query::value(int column) const
     }
 }
 
+void Query::appendValues(std::vector<SqlValue::Variant> &out, int from, int to) const
+{
+    if (to < 0)
+        to = columnCount();
+    if (from >= to)
+        return;
+    if (m_pg) {
+        for (int c = from; c < to; ++c)
+            out.push_back(m_pg->value(c));
+        return;
+    }
+    requireRow(from);
+    requireRow(to - 1);
+    for (int c = from; c < to; ++c) {
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_INTEGER:
+            out.emplace_back(qint64(sqlite3_column_int64(m_stmt, c)));
+            break;
+        case SQLITE_FLOAT:
+            out.emplace_back(sqlite3_column_double(m_stmt, c));
+            break;
+        case SQLITE_NULL:
+            out.emplace_back();
+            break;
+        default: {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+            out.emplace_back(QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, c)));
+            break;
+        }
+        }
+    }
+}
+
 QByteArray Query::blob(int column) const
 {
     if (m_pg)

@@ -30,6 +30,8 @@ class Result;
 class SqlValue
 {
 public:
+    using Variant = std::variant<std::monostate, qint64, double, QString>;
+
     SqlValue() = default;
     SqlValue(std::nullptr_t) {}
     SqlValue(int v) : m_v(qint64(v)) {}
@@ -46,12 +48,12 @@ public:
     SqlValue(QDate v);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
-    const std::variant<std::monostate, qint64, double, QString> &get() const { return m_v; }
+    const Variant &get() const { return m_v; }
     // The value moved out of a value about to go.
-    std::variant<std::monostate, qint64, double, QString> take() && { return std::move(m_v); }
+    Variant take() && { return std::move(m_v); }
 
 private:
-    std::variant<std::monostate, qint64, double, QString> m_v;
+    Variant m_v;
 };
 
 using Params = std::vector<SqlValue>;
@@ -102,6 +104,9 @@ public:
     // The value as the file holds it: a whole number, a real, a text or
     // null (a blob as text; blob() gives its bytes).
     SqlValue value(int column) const;
+    // The values of the current row's columns from..to-1 (to -1: the last),
+    // as value() gives them, added to `out`: a whole row read at once.
+    void appendValues(std::vector<SqlValue::Variant> &out, int from = 0, int to = -1) const;
     QByteArray blob(int column) const;
 
     // What the statement selects, readable before the first row.

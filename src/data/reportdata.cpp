@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -138,11 +140,9 @@ std::vector<Column> columnsOf(const Query &q)
 
 std::vector<Value> rowOf(const Query &q)
 {
-    const int n = q.columnCount();
     std::vector<Value> row;
-    row.reserve(size_t(n));
-    for (int c = 0; c < n; ++c)
-        row.push_back(q.value(c).take());
+    row.reserve(size_t(q.columnCount()));
+    q.appendValues(row);
     return row;
 }
 
@@ -337,8 +337,15 @@ QStringList orderTerms(const QString &orderBy)
     QStringList out;
     int depth = 0;
     QChar quote;
-    QString term;
-    for (const QChar c : orderBy) {
+    qsizetype from = 0;
+    const auto take = [&](qsizetype to) {
+        const QStringView term = QStringView(orderBy).sliced(from, to - from).trimmed();
+        if (!term.isEmpty() || to < orderBy.size())
+            out << term.toString();
+        from = to + 1;
+    };
+    for (qsizetype i = 0; i < orderBy.size(); ++i) {
+        const QChar c = orderBy[i];
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -349,14 +356,10 @@ QStringList orderTerms(const QString &orderBy)
         } else if (c == u')') {
             --depth;
         } else if (c == u',' && depth == 0) {
-            out << term.trimmed();
-            term.clear();
-            continue;
+            take(i);
         }
-        term += c;
     }
-    if (!term.trimmed().isEmpty())
-        out << term.trimmed();
+    take(orderBy.size());
     return out;
 }
 
@@ -403,9 +406,10 @@ Database openForReport(const QString &path, const QString &password)
 Source::Source(Session *session, const QString &path, const QString &password)
 {
     // A missing file is served by no session: openForReport says it is missing.
+    // The session's connection is asked for (opened, or checked for a file
+    // replaced under it) by the first read.
     if (session && session->serves(path, password)) {
         m_session = session;
-        m_session->db();
         return;
     }
     m_own = std::make_unique<Database>(openForReport(path, password));
@@ -440,6 +444,86 @@ std::vector<Value> selectKeys(Database &db, const QueryParts &parts, const QStri
     }
 }
 
+namespace {
+
+// What a report's order comes to for reading its keys, worked out once for
+// each report's pieces.
+struct KeyOrder
+{
+    QString orderBy, key, select; // worked out from these
+    QStringList terms;            // the order's terms, closed by the key
+    int keyColumn = 0;
+    bool keyset = true;
+    QStringList extraTerms;
+    std::vector<int> rowTermColumns;
+};
+
+KeyOrder keyOrder(const QueryParts &parts)
+{
+    KeyOrder o;
+    o.orderBy = parts.orderBy;
+    o.key = parts.key;
+    o.select = parts.select;
+    static const QRegularExpression plainTerm(QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ascending(QStringLiteral("\\s+ASC\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (QString term : orderTerms(parts.orderBy)) {
+        if (plainTerm.match(term).hasMatch())
+            o.keyset = false;
+        term.remove(ascending);
+        o.terms << term;
+    }
+    // The key closes the order; named twice it would cost a sort.
+    o.keyColumn = -1;
+    for (qsizetype i = 0; i < o.terms.size() && o.keyColumn < 0; ++i) {
+        if (o.terms[i].compare(parts.key.trimmed(), Qt::CaseInsensitive) == 0)
+            o.keyColumn = int(i);
+    }
+    if (o.keyColumn < 0) {
+        o.keyColumn = int(o.terms.size());
+        o.terms << parts.key.trimmed();
+    }
+    // A term spelled as one of the report's columns is that column. Past a
+    // '*' the columns cannot be counted: every term is then read apart.
+    const QStringList columns = orderTerms(parts.select);
+    const bool countable = std::none_of(columns.begin(), columns.end(), [](const QString &c) {
+        return c == u'*' || c.endsWith(QStringLiteral(".*"));
+    });
+    std::vector<int> inRow;
+    for (const QString &term : std::as_const(o.terms)) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; countable && i < columns.size() && at < 0; ++i) {
+            if (columns[i].compare(term, Qt::CaseInsensitive) == 0)
+                at = i;
+        }
+        if (at < 0)
+            o.extraTerms << term;
+        inRow.push_back(at < 0 ? -int(o.extraTerms.size()) : int(at));
+    }
+    for (const int at : inRow)
+        o.rowTermColumns.push_back(at < 0 ? -at - 1 : int(o.extraTerms.size()) + at);
+    return o;
+}
+
+// A report is run again and again with the same pieces.
+KeyOrder sharedKeyOrder(const QueryParts &parts)
+{
+    static QMutex mutex;
+    static std::vector<KeyOrder> known;
+    QMutexLocker lock(&mutex);
+    for (const KeyOrder &o : known) {
+        if (o.orderBy == parts.orderBy && o.key == parts.key && o.select == parts.select)
+            return o;
+    }
+    if (known.size() >= 64)
+        known.clear();
+    known.push_back(keyOrder(parts));
+    return known.back();
+}
+
+} // namespace
+
 KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Params &filterParams,
                      const NamedValues &named)
     : m_parts(parts), m_condition(selectionCondition(parts, filter)), m_filter(filter),
@@ -447,33 +531,23 @@ KeyStream::KeyStream(const QueryParts &parts, const QString &filter, const Param
 {
     for (const SqlValue &v : filterParams)
         m_params.push_back(toValue(v));
-    static const QRegularExpression plainTerm(QStringLiteral("\\s(DESC|COLLATE|NULLS)\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression ascending(QStringLiteral("\\s+ASC\\s*$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    for (QString term : orderTerms(parts.orderBy)) {
-        if (plainTerm.match(term).hasMatch())
-            m_keyset = false;
-        term.remove(ascending);
-        m_terms << term;
-    }
-    // The key closes the order; named twice it would cost a sort.
-    m_keyColumn = -1;
-    for (qsizetype i = 0; i < m_terms.size() && m_keyColumn < 0; ++i) {
-        if (m_terms[i].compare(parts.key.trimmed(), Qt::CaseInsensitive) == 0)
-            m_keyColumn = int(i);
-    }
-    if (m_keyColumn < 0) {
-        m_keyColumn = int(m_terms.size());
-        m_terms << parts.key.trimmed();
-    }
+    KeyOrder order = sharedKeyOrder(parts);
+    m_terms = std::move(order.terms);
+    m_keyColumn = order.keyColumn;
+    m_keyset = order.keyset;
+    m_extraTerms = std::move(order.extraTerms);
+    m_rowTermColumns = std::move(order.rowTermColumns);
 }
 
 QString KeyStream::sql(bool after, bool withRows) const
 {
-    QString sql = QStringLiteral("SELECT ") + m_terms.join(QStringLiteral(", "));
-    if (withRows)
-        sql += QStringLiteral(", ") + m_parts.select;
+    QString sql = QStringLiteral("SELECT ");
+    if (!withRows)
+        sql += m_terms.join(QStringLiteral(", "));
+    else if (m_extraTerms.isEmpty())
+        sql += m_parts.select;
+    else
+        sql += m_extraTerms.join(QStringLiteral(", ")) + QStringLiteral(", ") + m_parts.select;
     sql += QStringLiteral(" FROM ") +
            (m_parts.masterFrom.isEmpty() ? m_parts.from : m_parts.masterFrom);
     QStringList conditions;
@@ -610,27 +684,31 @@ std::vector<Value> KeyStream::readKeys(Database &db, int limit, RowSet *rows)
     Query q = reportQuery(db, sql(after, rows != nullptr), values, m_named);
     m_started = true;
     const int n = int(m_terms.size());
+    // The terms read apart come first; the report row is the rest.
+    const int rowStart = rows ? int(m_extraTerms.size()) : n;
+    const auto termValue = [&](int term) -> Value {
+        const int at = rows ? m_rowTermColumns[size_t(term)] : term;
+        return at >= rowStart ? rows->rows.back()[size_t(at - rowStart)] : q.value(at).take();
+    };
     keys.reserve(size_t(limit));
     if (rows) {
-        // The order's terms come first; the report row is the rest.
         std::vector<Column> columns = columnsOf(q);
-        rows->columns.assign(std::make_move_iterator(columns.begin() + n),
+        rows->columns.assign(std::make_move_iterator(columns.begin() + rowStart),
                              std::make_move_iterator(columns.end()));
         rows->rows.reserve(size_t(limit));
     }
     while (q.next()) {
-        keys.push_back(q.value(m_keyColumn).take());
         if (rows) {
             std::vector<Value> row;
             row.reserve(rows->columns.size());
-            for (int c = n, end = q.columnCount(); c < end; ++c)
-                row.push_back(q.value(c).take());
+            q.appendValues(row, rowStart);
             rows->rows.push_back(std::move(row));
         }
+        keys.push_back(termValue(m_keyColumn));
         if (int(keys.size()) == limit) {
             m_last.clear();
             for (int c = 0; c < n; ++c)
-                m_last.push_back(q.value(c).get());
+                m_last.push_back(termValue(c));
         }
     }
     if (int(keys.size()) < limit)

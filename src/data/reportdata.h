@@ -74,7 +74,8 @@ class Source
 {
 public:
     // session may be null (a report run without the program around it).
-    // Throws DbError when the file is missing or does not open.
+    // Throws DbError when the file is missing or, read without the session,
+    // does not open; through the session, the first db() opens it.
     Source(Session *session, const QString &path, const QString &password);
     ~Source();
     Source(const Source &) = delete;
@@ -137,6 +138,12 @@ private:
     std::vector<Value> m_params;
     QStringList m_terms; // the order's terms, closed by the key
     int m_keyColumn = 0;
+    // The statement that reads rows selects the terms that are not among
+    // the report's columns (m_extraTerms) and then the report's columns:
+    // the column of each term in it. A term the row gives already is not
+    // read twice.
+    QStringList m_extraTerms;
+    std::vector<int> m_rowTermColumns;
     bool m_keyset = true;
     bool m_server = false; // reading from a database server
     bool m_started = false;

@@ -12,6 +12,8 @@ private Q_SLOTS:
     // Written and read directly for speed, exactly as Qt would.
     void textAsQtWritesIt_data();
     void textAsQtWritesIt();
+    void isoAsQtWritesIt_data();
+    void isoAsQtWritesIt();
     void isoAsQtReadsIt_data();
     void isoAsQtReadsIt();
 };
@@ -76,6 +78,20 @@ void tst_Dates::textAsQtWritesIt()
 {
     QFETCH(QDate, date);
     QCOMPARE(Dates::toText(date), date.toString(QStringLiteral("MM/dd/yy")));
+}
+
+void tst_Dates::isoAsQtWritesIt_data()
+{
+    textAsQtWritesIt_data();
+    QTest::newRow("year 999") << QDate(999, 11, 30);
+    QTest::newRow("year 9999") << QDate(9999, 12, 31);
+    QTest::newRow("no date") << QDate();
+}
+
+void tst_Dates::isoAsQtWritesIt()
+{
+    QFETCH(QDate, date);
+    QCOMPARE(Dates::toIso(date), date.toString(Qt::ISODate));
 }
 
 void tst_Dates::isoAsQtReadsIt_data()

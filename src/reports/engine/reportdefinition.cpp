@@ -2,13 +2,18 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Report {
 
@@ -309,13 +314,53 @@ int lineOf(const QByteArray &bytes, int offset)
     return int(bytes.left(offset).count('\n')) + 1;
 }
 
-// The definitions read so far, by file, with the bytes they were read
-// from: a report run again (each preview, each invoice printed) does not
-// parse its file again unless the file changed.
+// The definitions read so far, by the name they were asked for, with the
+// bytes they were read from: a report run again (each preview, each invoice
+// printed) does not parse its file again unless the file changed.
 struct CachedDefinition
 {
     QByteArray bytes;
     std::shared_ptr<const Definition> definition;
+};
+
+// A definition file's bytes, read with the system's own calls into a
+// buffer the thread keeps: a report run again reads its file without
+// allocating and compares it with what it read before.
+class FileBytes
+{
+public:
+    // False when the file does not open or read.
+    bool read(const QByteArray &name)
+    {
+        m_size = 0;
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool ok = true;
+        for (;;) {
+            if (m_size == m_buffer.size())
+                m_buffer.resize(std::max<size_t>(16384, m_buffer.size() * 2));
+            const ssize_t n = ::read(fd, m_buffer.data() + m_size, m_buffer.size() - m_size);
+            if (n > 0) {
+                m_size += size_t(n);
+            } else if (n == 0 || errno != EINTR) {
+                ok = n == 0;
+                break;
+            }
+        }
+        ::close(fd);
+        return ok;
+    }
+    void assign(const QByteArray &bytes)
+    {
+        m_buffer.assign(bytes.begin(), bytes.end());
+        m_size = m_buffer.size();
+    }
+    QByteArrayView view() const { return QByteArrayView(m_buffer.data(), qsizetype(m_size)); }
+
+private:
+    std::vector<char> m_buffer;
+    size_t m_size = 0;
 };
 
 Definition parseDefinition(const QByteArray &bytes, const QString &shown, const QString &path)
@@ -359,36 +404,34 @@ std::vector<Item::Part> templateParts(const QString &text)
 
 std::shared_ptr<const Definition> loadSharedDefinition(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
-            throw ReportError(QStringLiteral("The report file %1 could not be found.").arg(shown));
-        throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
-                              .arg(shown, file.errorString()));
-    }
-    const QByteArray bytes = file.readAll();
     static QMutex mutex;
     static QHash<QString, CachedDefinition> cache;
-    const QString key =
-        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
-    std::shared_ptr<const Definition> d;
+    thread_local FileBytes bytes;
+    if (!bytes.read(QFile::encodeName(path))) {
+        // QFile says why.
+        const QString shown = QDir::toNativeSeparators(path);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (!file.exists())
+                throw ReportError(
+                    QStringLiteral("The report file %1 could not be found.").arg(shown));
+            throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
+                                  .arg(shown, file.errorString()));
+        }
+        bytes.assign(file.readAll());
+    }
     {
         QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.cend() && it->bytes == bytes)
-            d = it->definition;
+        const auto it = cache.constFind(path);
+        if (it != cache.cend() && it->bytes == bytes.view())
+            return it->definition;
     }
-    if (!d) {
-        d = std::make_shared<const Definition>(parseDefinition(bytes, shown, path));
-        QMutexLocker lock(&mutex);
-        cache.insert(key, {bytes, d});
-    }
-    if (d->path == path)
-        return d;
-    auto named = std::make_shared<Definition>(*d);
-    named->path = path;
-    return named;
+    const QByteArray read = bytes.view().toByteArray();
+    auto d = std::make_shared<const Definition>(
+        parseDefinition(read, QDir::toNativeSeparators(path), path));
+    QMutexLocker lock(&mutex);
+    cache.insert(path, {read, d});
+    return d;
 }
 
 Definition loadDefinition(const QString &path)

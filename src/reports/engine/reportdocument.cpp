@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +125,30 @@ struct ReportDocument::Compiled
     bool docMarks = false; // a piece is the document's page number or count
 };
 
+// What compiling a definition against the columns its reads give comes to,
+// kept for the next run of the same definition over columns of the same
+// names and types: a report run again (each preview, each invoice printed)
+// does not compile its items again. Its hashes are shared with the runs
+// that use it; a run that adds to one gets a copy of its own.
+struct ReportDocument::Plan
+{
+    // What it was compiled from.
+    std::weak_ptr<const Definition> definition;
+    std::vector<ReportData::Column> rowColumns, globalColumns, summaryColumns;
+
+    std::vector<ReportData::Column> columns;
+    QHash<QString, int> columnIndex;
+    int agingDate = -1, agingAmount = -1, agingFirst = -1;
+    QHash<const Item *, std::shared_ptr<Compiled>> compiled;
+    QHash<const Band *, int> visibleIf;
+    std::vector<int> groupColumn;
+    int docGroup = -1;
+    std::vector<Aggregate> aggregates;
+    std::vector<int> csvColumns;
+    std::vector<Format> csvFormats;
+    int mailColumn = -1;
+};
+
 QStringList Page::texts(const QString &name, const QString &band) const
 {
     QStringList out;
@@ -217,7 +244,6 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
     try {
         doc->m_source = std::make_unique<ReportData::Source>(request.session, request.dataFile,
                                                              request.password);
-        Database &db = doc->m_source->db();
         const Definition &d = doc->m_def;
         const ReportData::QueryParts &q = d.query;
         doc->m_stream = std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(),
@@ -248,6 +274,10 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const bool severalRows =
             !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
+        // Room for what a page holds: the records of a page, each with its
+        // detail items, and a few more.
+        doc->m_pageRows = doc->m_pageKeys;
+        doc->m_pageItems = doc->m_pageKeys * d.details.items.size() + 16;
         doc->m_rowRead = severalRows ? std::min(FirstRowRead, doc->m_pageKeys) : 0;
         // A record of one row comes with its key: new records are read
         // whole, and only a page laid out again reads its rows by key.
@@ -261,12 +291,15 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         if (d.summary.present) {
             const auto &sm = d.summary;
             doc->m_summary = ReportData::fetchSummary(
-                db, q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy}, doc->m_filter,
-                doc->m_filterParams, request.keepGoing, doc->m_named, true);
+                doc->m_source->db(), q, {sm.select, sm.from, sm.key, sm.groupBy, sm.orderBy},
+                doc->m_filter, doc->m_filterParams, request.keepGoing, doc->m_named, true);
         }
+        std::vector<ReportData::Column> globalColumns;
         if (!d.globalsSelect.isEmpty()) {
-            ReportData::RowSet g = ReportData::fetchAll(db, d.globalsSelect, d.globalsFrom,
-                                                        request.keepGoing, doc->m_named);
+            ReportData::RowSet g =
+                ReportData::fetchAll(doc->m_source->db(), d.globalsSelect, d.globalsFrom,
+                                     request.keepGoing, doc->m_named);
+            globalColumns = g.columns;
             for (size_t i = 0; i < g.columns.size(); ++i)
                 doc->m_globalIndex.insert(g.columns[i].name.toLower(), int(i));
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
@@ -280,9 +313,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         ReportData::RowSet set = doc->m_readsRows && doc->m_keys.empty()
                                      ? doc->readRecords(firstRead)
                                      : doc->readChunk(0, first, 0, doc->m_rowRead);
-        doc->takeColumns(set);
-        doc->compile();
-        doc->compileSummary();
+        doc->compileFor(set.columns, globalColumns);
         doc->appendRows(std::move(set));
     } catch (const DbError &e) {
         rethrowNamed(e, request.reportFile);
@@ -392,9 +423,84 @@ void ReportDocument::rethrowNamed(const DbError &e, const QString &reportFile)
     }
 }
 
-void ReportDocument::takeColumns(const ReportData::RowSet &set)
+namespace {
+
+bool sameColumns(const std::vector<ReportData::Column> &a, const std::vector<ReportData::Column> &b)
 {
-    m_columns = set.columns;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ReportData::Column &x, const ReportData::Column &y) {
+                          return x.name == y.name && x.declaredType == y.declaredType;
+                      });
+}
+
+} // namespace
+
+void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumns,
+                                const std::vector<ReportData::Column> &globalColumns)
+{
+    static QMutex mutex;
+    static QHash<const Definition *, std::shared_ptr<const Plan>> plans;
+    std::shared_ptr<const Plan> plan;
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = plans.constFind(&m_def);
+        if (it != plans.cend() && (*it)->definition.lock() == m_definition &&
+            sameColumns((*it)->rowColumns, rowColumns) &&
+            sameColumns((*it)->globalColumns, globalColumns) &&
+            sameColumns((*it)->summaryColumns, m_summary.columns))
+            plan = *it;
+    }
+    if (!plan) {
+        takeColumns(rowColumns);
+        compile();
+        compileSummary();
+        auto made = std::make_shared<Plan>();
+        made->definition = m_definition;
+        made->rowColumns = rowColumns;
+        made->globalColumns = globalColumns;
+        made->summaryColumns = m_summary.columns;
+        made->columns = m_columns;
+        made->columnIndex = m_columnIndex;
+        made->agingDate = m_agingDate;
+        made->agingAmount = m_agingAmount;
+        made->agingFirst = m_agingFirst;
+        made->compiled = m_compiled;
+        made->visibleIf = m_visibleIf;
+        made->groupColumn = m_groupColumn;
+        made->docGroup = m_docGroup;
+        made->aggregates = m_aggregates;
+        made->csvColumns = m_csvColumns;
+        made->csvFormats = m_csvFormats;
+        made->mailColumn = m_mailColumn;
+        QMutexLocker lock(&mutex);
+        // Definitions of files changed since, or of one run's aging, go.
+        if (plans.size() >= 64) {
+            plans.removeIf([](const auto &entry) { return entry.value()->definition.expired(); });
+            if (plans.size() >= 64)
+                plans.clear();
+        }
+        plans.insert(&m_def, std::move(made));
+        return;
+    }
+    m_columns = plan->columns;
+    m_columnIndex = plan->columnIndex;
+    m_agingDate = plan->agingDate;
+    m_agingAmount = plan->agingAmount;
+    m_agingFirst = plan->agingFirst;
+    m_compiled = plan->compiled;
+    m_visibleIf = plan->visibleIf;
+    m_groupColumn = plan->groupColumn;
+    m_docGroup = plan->docGroup;
+    m_aggregates = plan->aggregates;
+    m_csvColumns = plan->csvColumns;
+    m_csvFormats = plan->csvFormats;
+    m_mailColumn = plan->mailColumn;
+    m_acc.assign(m_def.groups.size() + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+void ReportDocument::takeColumns(const std::vector<ReportData::Column> &columns)
+{
+    m_columns = columns;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const QString key = m_columns[i].name.toLower();
         if (!m_columnIndex.contains(key))
@@ -493,7 +599,7 @@ void ReportDocument::compile()
     // A spreadsheet row: the columns the group headers and the detail line show.
     const auto addCsv = [&](const Band &band) {
         for (const Item &item : band.items) {
-            const Compiled &c = *m_compiled.value(&item);
+            const Compiled &c = compiled(item);
             std::vector<int> cols;
             if (item.kind == Item::Kind::Field)
                 cols.push_back(c.column);
@@ -1093,6 +1199,8 @@ void ReportDocument::openPage()
     m_current = Page();
     m_current.number = m_closed + 1;
     m_current.size = m_def.pageSize;
+    m_current.items.reserve(m_pageItems);
+    m_current.rows.reserve(m_pageRows);
     m_y = m_def.margins.top();
     m_openingPage = true;
     if (m_def.pageHeader.present) {
@@ -1120,6 +1228,8 @@ void ReportDocument::closePage()
                   QPointF(m_def.margins.left(), bodyBottom()), m_context);
     }
     const int index = m_closed++;
+    m_pageItems = std::max(m_pageItems, m_current.items.size());
+    m_pageRows = std::max(m_pageRows, m_current.rows.size());
     m_kept.insert_or_assign(index, std::move(m_current));
     m_current = Page();
     // Pages still waiting for their document's page count are never let go.
@@ -1225,7 +1335,7 @@ qreal ReportDocument::growthOf(const Band &band, const Row *row) const
     for (const Item &item : band.items) {
         if (!item.grow)
             continue;
-        const QString text = itemText(item, *m_compiled.value(&item), row);
+        const QString text = itemText(item, compiled(item), row);
         growth = std::max(growth, growPad(item) + textHeight(item, text) - item.rect.height());
     }
     return growth;
@@ -1243,10 +1353,10 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
         }
     }
     for (const Item &item : band.items) {
-        const Compiled &c = *m_compiled.value(&item);
+        const Compiled &c = compiled(item);
         if (!shows(item, c))
             continue;
-        PageItem p;
+        PageItem &p = m_current.items.emplace_back();
         p.name = item.name;
         p.band = tag;
         p.font = item.font;
@@ -1292,7 +1402,6 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
             }
             break;
         }
-        m_current.items.push_back(std::move(p));
     }
     if (row && m_firstRow.empty())
         m_firstRow = *row;
@@ -1315,68 +1424,96 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
 
 QString ReportDocument::itemText(const Item &item, const Compiled &c, const Row *row) const
 {
-    const auto valueOf = [&](int column, int global) -> Value {
+    static const Value none;
+    const auto valueOf = [&](int column, int global) -> const Value & {
         if (column >= 0)
-            return row ? (*row)[size_t(column)] : Value();
+            return row ? (*row)[size_t(column)] : none;
         if (global >= 0 && size_t(global) < m_globals.size())
             return m_globals[size_t(global)];
-        return Value();
+        return none;
     };
-    QString out;
     switch (item.kind) {
     case Item::Kind::Text: {
         bool anyValue = false, allEmpty = true;
+        // The pieces' texts first, then put together in one allocation: a
+        // text value and the template's own texts are not copied on the way.
+        QVarLengthArray<QString, 8> made;
+        made.reserve(qsizetype(c.pieces.size())); // `texts` points into it
+        QVarLengthArray<const QString *, 8> texts;
+        qsizetype size = 0;
+        const auto add = [&](const QString &text) {
+            size += text.size();
+            texts.push_back(&text);
+        };
+        const auto addMade = [&](QString text) {
+            made.push_back(std::move(text));
+            add(made.back());
+        };
         for (const Piece &p : c.pieces) {
             if (p.special == 1) {
-                out += QString::number(m_current.number);
+                addMade(QString::number(m_current.number));
             } else if (p.special == 2) {
-                out += Dates::toText(m_request.today);
+                addMade(Dates::toText(m_request.today));
             } else if (p.special == 3) {
-                out += m_request.title;
+                add(m_request.title);
             } else if (p.special == 4) {
-                out += m_request.subtitle;
+                add(m_request.subtitle);
             } else if (p.special == 5) {
-                out += m_def.aging ? bucketLabel(*m_def.aging, size_t(p.bucket)) : QString();
+                if (m_def.aging)
+                    addMade(bucketLabel(*m_def.aging, size_t(p.bucket)));
             } else if (p.special == 6) {
-                out += DocPageMark;
+                addMade(QString(DocPageMark));
             } else if (p.special == 7) {
-                out += DocPagesMark;
+                addMade(QString(DocPagesMark));
             } else if (p.special == 8) {
                 if (m_openingPage && m_current.number - 1 > m_docStart)
-                    out += QStringLiteral("(continued)");
+                    addMade(QStringLiteral("(continued)"));
             } else if (p.special == 9) {
-                out += Dates::toText(asOf());
+                addMade(Dates::toText(asOf()));
             } else if (p.special == 10) {
                 if (m_def.aging)
-                    out += m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
-                               ? QStringLiteral("due date")
-                               : QStringLiteral("invoice date");
+                    addMade(m_def.aging->date.compare(u"DueDate", Qt::CaseInsensitive) == 0
+                                ? QStringLiteral("due date")
+                                : QStringLiteral("invoice date"));
             } else if (p.column >= 0 || p.global >= 0) {
                 anyValue = true;
-                const QString v = formatValue(valueOf(p.column, p.global), p.format);
-                allEmpty = allEmpty && v.trimmed().isEmpty();
-                out += v;
+                const Value &v = valueOf(p.column, p.global);
+                const auto *text = std::get_if<QString>(&v);
+                if (text && (p.format == Format::Text || p.format == Format::Auto))
+                    add(*text); // as formatValue gives it
+                else
+                    addMade(formatValue(v, p.format));
+                allEmpty = allEmpty && QStringView(*texts.back()).trimmed().isEmpty();
             } else {
-                out += p.literal;
+                add(p.literal);
             }
         }
         // "{CustCity}, {CustState} {CustZip}" with nothing filled in shows nothing.
         if (anyValue && allEmpty)
             return QString();
-        return out.trimmed();
+        if (texts.size() == 1)
+            return texts.front()->trimmed();
+        if (size == 0)
+            return QString();
+        QString out(size, Qt::Uninitialized);
+        QChar *to = out.data();
+        for (const QString *text : texts)
+            to = std::copy(text->begin(), text->end(), to);
+        return std::move(out).trimmed();
     }
     case Item::Kind::Field: {
-        const Value v = valueOf(c.column, c.global);
+        const Value &v = valueOf(c.column, c.global);
         if (item.blankIfZero && v == Value(qint64(0)))
             return QString();
         return formatValue(v, c.format);
     }
     case Item::Kind::Sum:
-    case Item::Kind::Count:
-        out = aggregateText(c);
+    case Item::Kind::Count: {
+        QString out = aggregateText(c);
         if (item.blankIfZero && (out == u"0" || out == u"0.00"))
             return QString();
         return out;
+    }
     default:
         return QString();
     }

@@ -116,9 +116,13 @@ private:
         qint64 count = 0;
     };
 
+    struct Plan;
+
     explicit ReportDocument(Request request, std::shared_ptr<const Definition> def);
     [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);
-    void takeColumns(const ReportData::RowSet &set);
+    void compileFor(const std::vector<ReportData::Column> &rowColumns,
+                    const std::vector<ReportData::Column> &globalColumns);
+    void takeColumns(const std::vector<ReportData::Column> &columns);
     void appendRows(ReportData::RowSet &&set);
     void compile();
     void compileBand(const Band &band, int scope);
@@ -195,6 +199,7 @@ private:
     int m_agingDate = -1, m_agingAmount = -1, m_agingFirst = -1;
 
     QHash<const Item *, std::shared_ptr<Compiled>> m_compiled;
+    const Compiled &compiled(const Item &item) const { return **m_compiled.constFind(&item); }
     QHash<const Band *, int> m_visibleIf;
     std::vector<int> m_groupColumn;
     std::vector<Aggregate> m_aggregates;
@@ -220,6 +225,8 @@ private:
     bool m_hasPrev = false;
     const Row *m_context = nullptr; // the row repeated group headers show
     int m_labelIndex = 0;
+    // What the pages laid out so far held at most: room kept on a new page.
+    size_t m_pageItems = 0, m_pageRows = 0;
 
     // Page "n of m" within one document (an invoice, a statement: the
     // outermost group that starts a new page after it; else the report).

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void customerList();
     void inventoryList();
     void mailingLabels();
+    void editedDefinitionIsReadAgain_data();
+    void editedDefinitionIsReadAgain();
     void salesReport();
     void salesTaxOverADateRange();
     void customerHistory_data();
@@ -329,6 +331,62 @@ void tst_ReportEngine::mailingLabels()
     QCOMPARE(column(*doc, QStringLiteral("labelCity")).first(), QStringLiteral("Tampa, FL 33601"));
 }
 
+void tst_ReportEngine::editedDefinitionIsReadAgain_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("a template of the same size") << "{CustCity}, {CustState} {CustZip}"
+                                                 << "{CustZip}, {CustState} {CustCity}"
+                                                 << "labelCity"
+                                                 << "Tampa, FL 33601"
+                                                 << "33601, FL Tampa";
+    QTest::newRow("another column") << "\"field\": \"CustAdd\""
+                                    << "\"field\": \"CustID\""
+                                    << "labelAddress"
+                                    << "14 Main St"
+                                    << "ALY-1";
+}
+
+// A definition changed while the program runs (someone adjusting the
+// labels to their sheets) is laid out as it now reads on the next run,
+// however little the file changed.
+void tst_ReportEngine::editedDefinitionIsReadAgain()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, item);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    QVERIFY(QDir(m_fx->dir()).mkpath(QStringLiteral("edited")));
+    const QString path = m_fx->dir() + QStringLiteral("/edited/maillist.rpt");
+    QFile original(reportsDir() + QStringLiteral("maillist.rpt"));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(original.readAll());
+    QVERIFY(text.contains(from));
+    const auto write = [&](const QString &content) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               out.write(content.toUtf8()) == content.toUtf8().size();
+    };
+    Report::Request request;
+    request.reportFile = path;
+    request.dataFile = ProgramDir::databasePath();
+    request.password = QStringLiteral("pelkar2957");
+    request.today = ReportFixture::today();
+
+    QVERIFY(write(text));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), before);
+    QVERIFY(write(QString(text).replace(from, to)));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), after);
+    QVERIFY(write(text));
+    QCOMPARE(ReportDocument::produce(request)->page(0)->texts(item).value(0), before);
+}
+
 void tst_ReportEngine::salesReport()
 {
     auto doc = run(QStringLiteral("Sales Report.rpt"), QString());
@@ -557,6 +615,10 @@ void tst_ReportEngine::longReportStreamsInOrder_data()
                                                  << "CustInv" << true;
     QTest::newRow("sales: by date, some without one")
         << "Sales Report.rpt" << QString() << "CustInv" << false;
+    // The group's name is the first term of the order, and no column reads
+    // it as it is spelled there: each read continues from it read apart.
+    QTest::newRow("inventory: by type, some without one")
+        << "invlist.rpt" << QString() << "ItemNo" << false;
     QTest::newRow("invoices: one per page")
         << "invoice.rpt"
         << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
@@ -575,7 +637,15 @@ void tst_ReportEngine::longReportStreamsInOrder()
     {
         Database db = m_fx->db();
         Transaction tx(db);
-        for (int n = 3000; n < 6000; ++n) {
+        const char *const types[] = {"Part", "", "Labor", "Tools"};
+        for (int n = 3000; n < 6000 && file == u"invlist.rpt"; ++n) {
+            db.insertRecord(QStringLiteral("Inventory"),
+                            {{QStringLiteral("ItemNo"), QStringLiteral("ITM-%1").arg(9000 - n)},
+                             {QStringLiteral("ItemDescp"), QStringLiteral("Item %1").arg(n)},
+                             {QStringLiteral("ItemType"), types[n % 4]},
+                             {QStringLiteral("ItemPrice1"), "1"}});
+        }
+        for (int n = 3000; n < 6000 && file != u"invlist.rpt"; ++n) {
             const QString date =
                 n % 97 == 0 ? QString() : QStringLiteral("2024-0%1-1%2").arg(1 + n % 3).arg(n % 2);
             db.insertRecord(QStringLiteral("ARINVOICE"),

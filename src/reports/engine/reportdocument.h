@@ -234,6 +234,17 @@ private:
     std::vector<int> m_pendingPages;
     QHash<int, int> m_docPages;
     bool m_openingPage = false; // {continued} holds on a page a document runs onto
+    // A document whose bands all keep their heights has as many pages as
+    // its number of rows gives: a page waiting for the count asks the file
+    // how many rows the document has rather than laying them all out. The
+    // detail band's growing texts are told to keep it so by the file (see
+    // countDocument).
+    void decideCounting();
+    bool countDocument();
+    int pagesOfDocument(qint64 rows, bool first) const;
+    bool m_countable = false;
+    std::vector<const Item *> m_growing; // the detail band's growing items
+    int m_countTried = -1;               // the document (first page) last counted
     std::vector<int> m_csvColumns;
     std::vector<Format> m_csvFormats; // of each of m_csvColumns, found once
     int m_mailColumn = -1;

@@ -212,7 +212,11 @@ void tst_DocumentPages::compareUpTo(const QString &file, const QString &formula,
         }
         QVERIFY_DB(tx.commit());
     }
-    // The first n invoices of each customer, by their dates.
+    // The first n invoices of each customer, by their dates. Page 1 comes
+    // with its document's page count without the rest of the document
+    // when counted (one of two pages may end as page 1 is closed), else
+    // after its document was laid out: the first n where it did not.
+    int notAsExpected = -1;
     for (int n = 0; n <= upTo; ++n) {
         const QDate before = QDate(2024, 1, 1).addDays(n);
         const QString selection =
@@ -225,18 +229,21 @@ void tst_DocumentPages::compareUpTo(const QString &file, const QString &formula,
         const QStringList expected = marksLaidOut(*whole);
         const auto byPage = produce(file, selection);
         QVERIFY(byPage->page(0));
-        // The first page, and the first document's page count with it (a
-        // document of two pages may end as its first page is closed).
-        const int firstPages = expected.value(0).section(u' ', 3).toInt();
-        if (counted && firstPages > 2)
-            QCOMPARE(byPage->pagesLaidOut(), 1);
-        else if (!counted)
-            QVERIFY(byPage->pagesLaidOut() >= firstPages);
+        const int laidOutForPage1 = byPage->pagesLaidOut();
         const QStringList marks = marksPageByPage(*byPage);
         if (marks != expected)
             qWarning("%d invoices a customer", n);
         QCOMPARE(marks, expected);
+        const int firstPages = expected.value(0).section(u' ', 3).toInt();
+        if (notAsExpected < 0 && ((counted && firstPages > 2 && laidOutForPage1 != 1) ||
+                                  (!counted && laidOutForPage1 < firstPages)))
+            notAsExpected = n;
     }
+    QVERIFY2(notAsExpected < 0,
+             qPrintable(QStringLiteral("page 1 of %1 invoices a customer was %2")
+                            .arg(notAsExpected)
+                            .arg(counted ? QStringLiteral("laid out with its whole document")
+                                         : QStringLiteral("counted"))));
 }
 
 void tst_DocumentPages::statement_data()
@@ -276,6 +283,10 @@ void tst_DocumentPages::fixedBands_data()
     b = usual;
     b.reportHeader = 200;
     QTest::newRow("report header leaves no room for a line") << b << First::Usual << true << 20;
+    b.reportHeader = 180;
+    b.repeatHeader = false;
+    QTest::newRow("report header leaves room for the group header alone")
+        << b << First::Usual << true << 20;
     b = usual;
     b.repeatHeader = false;
     QTest::newRow("header not repeated") << b << First::Usual << true << 30;

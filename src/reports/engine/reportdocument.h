@@ -224,7 +224,8 @@ private:
     // Page "n of m" within one document (an invoice, a statement: the
     // outermost group that starts a new page after it; else the report).
     // Its pages keep stand-ins for the two numbers until its last page is
-    // laid out; pages before m_settled are final. The page count of each
+    // laid out, or its pages are counted (countDocument); pages before
+    // m_settled are final. The page count of each
     // document laid out, by its first page, serves a page laid out again.
     static void fillPageMarks(Page &page, int docStart, int count);
     int m_docGroup = -1;

@@ -24,6 +24,7 @@ enum class First {
     LongPo,        // a P.O. number too wide for its place: the line grows
     BrokenPo,      // a short P.O. number broken onto two lines: the line grows
     TrailingBlank, // the documents' column with a trailing blank: the same document
+    NoCustomer,    // the first customer's invoices name no customer at all
 };
 
 // A definition with one document per customer: every band of a fixed
@@ -189,15 +190,17 @@ void tst_DocumentPages::addInvoice(Database &db, const QString &customer, int nu
         po = QStringLiteral("P") + QChar(QChar::LineSeparator) + u'O';
     else if (isFirst && first == First::TrailingBlank)
         (by == u"Terms" ? terms : id) += u' ';
-    db.insertRecord(QStringLiteral("ARINVOICE"),
-                    {{QStringLiteral("CustInv"), number},
-                     {QStringLiteral("CustID"), id},
-                     {QStringLiteral("InvDate"),
-                      QDate(2024, 1, 1).addDays(number % 1000).toString(Qt::ISODate)},
-                     {QStringLiteral("CustPO"), po},
-                     {QStringLiteral("Terms"), terms},
-                     {QStringLiteral("Total"), QStringLiteral("10")},
-                     {QStringLiteral("Paid"), false}});
+    db.insertRecord(
+        QStringLiteral("ARINVOICE"),
+        {{QStringLiteral("CustInv"), number},
+         {QStringLiteral("CustID"),
+          first == First::NoCustomer && customer == Customers.front() ? SqlValue() : SqlValue(id)},
+         {QStringLiteral("InvDate"),
+          QDate(2024, 1, 1).addDays(number % 1000).toString(Qt::ISODate)},
+         {QStringLiteral("CustPO"), po},
+         {QStringLiteral("Terms"), terms},
+         {QStringLiteral("Total"), QStringLiteral("10")},
+         {QStringLiteral("Paid"), false}});
 }
 
 void tst_DocumentPages::compareUpTo(const QString &file, const QString &formula, int upTo,
@@ -254,6 +257,7 @@ void tst_DocumentPages::statement_data()
     // 34 lines on a page, the totals under 29 at most: up to four pages.
     QTest::newRow("usual") << 110 << First::Usual << true;
     QTest::newRow("key with a trailing blank") << 75 << First::TrailingBlank << true;
+    QTest::newRow("invoices of no customer") << 75 << First::NoCustomer << true;
     QTest::newRow("P.O. too wide") << 75 << First::LongPo << false;
     QTest::newRow("P.O. with a line break") << 75 << First::BrokenPo << false;
 }

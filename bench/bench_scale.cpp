@@ -3,7 +3,11 @@
 // written. Each measurement of the program runs beside the minimal SQL that
 // does the same work, in the same run:
 //   first_page/REPORT       produce a report and lay out its first page
-//   first_page_sql/REPORT   the one SELECT that reads that page's rows
+//   first_page_sql/REPORT   the one SELECT that reads that page's rows; for
+//                           a report that prints "Page 1 of N" per record
+//                           and can count N (the statement), and the one
+//                           that reads the first record's count of rows and
+//                           its texts that may not fit their line
 //   first_page_sql/REPORT_first_document
 //                           for a report that prints "Page 1 of N" per
 //                           record, the SELECT of the rows of that first
@@ -27,6 +31,7 @@
 #include "data/database.h"
 #include "data/maintenancestore.h"
 #include "data/programdir.h"
+#include "data/reportdata.h"
 #include "data/session.h"
 #include "reports/engine/pdfwriter.h"
 #include "reports/engine/reportdefinition.h"
@@ -48,6 +53,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,27 +264,97 @@ int rowsOfFirstDocument(const ReportCase &c, const QString &sql, const Params &p
     return rows;
 }
 
-void registerFirstPageSql(const std::string &name, const QString &sql, const Params &params,
-                          int rows)
+// For a report that prints "Page 1 of N" per document and can tell N from
+// the number of the first document's records (ReportDocument counts them
+// when every band keeps its height, and the file vouches for the detail
+// line's growing texts): the statement that reads that number, which page
+// 1 waits for besides its own rows. Empty for other reports.
+struct Statement
 {
-    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows](benchmark::State &state) {
+    QString sql;
+    Params params;
+};
+std::optional<Statement> firstDocumentFacts(const ReportCase &c, const QString &sql,
+                                            const Params &params)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
+    if (def.groups.empty() || !def.groups.front().newPageAfter)
+        return std::nullopt;
+    const QString by = def.groups.front().by;
+    std::vector<ReportData::TextColumn> texts;
+    for (const Report::Item &item : def.details.items) {
+        if (item.grow)
+            texts.push_back({item.field, Report::TextFitter::plainLettersThatFit(
+                                             item.font, item.rect.width())});
+    }
+    // The first document's value of the group's column.
+    Database db = Database::open(readCopy(), DatabaseFile::password());
+    const QByteArray text = limited(sql, 1).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
+    bindAll(st, params);
+    ReportData::Value first;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+            if (by.compare(QString::fromUtf8(sqlite3_column_name(st, i)), Qt::CaseInsensitive) ==
+                    0 &&
+                sqlite3_column_type(st, i) != SQLITE_NULL)
+                first =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        }
+    }
+    sqlite3_finalize(st);
+    const SelectionFormula f = SelectionFormula::parse(QString::fromStdString(c.formula));
+    const auto facts = ReportData::groupFactsStatement(def.query, f.sqlWhere(), f.params(), by,
+                                                       first, texts, false);
+    if (!facts)
+        return std::nullopt;
+    Statement out{facts->sql, {}};
+    for (const ReportData::Value &v : facts->values) {
+        if (const auto *n = std::get_if<qint64>(&v))
+            out.params.push_back(*n);
+        else if (const auto *s = std::get_if<QString>(&v))
+            out.params.push_back(*s);
+        else if (const auto *d = std::get_if<double>(&v))
+            out.params.push_back(*d);
+        else
+            out.params.push_back(SqlValue());
+    }
+    return out;
+}
+
+// Runs a statement to its end, reading every column of every row; the rows.
+qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+    bindAll(st, params);
+    qint64 read = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+        ++read;
+    }
+    sqlite3_finalize(st);
+    return read;
+}
+
+// With `also`, that statement runs after the rows' in each iteration.
+void registerFirstPageSql(const std::string &name, const QString &sql, const Params &params,
+                          int rows, const std::optional<Statement> &also = std::nullopt)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows, also](benchmark::State &state) {
         Database db = Database::open(readCopy(), DatabaseFile::password());
         const QByteArray text = sql.toUtf8();
-        qint64 read = 0;
+        const QByteArray alsoText = also ? also->sql.toUtf8() : QByteArray();
+        qint64 read = 0, alsoRead = 0;
         for (auto _ : state) {
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
-            bindAll(st, params);
-            read = 0;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                ++read;
-            }
-            sqlite3_finalize(st);
+            read = readAll(db.handle(), text, params);
+            if (also)
+                alsoRead = readAll(db.handle(), alsoText, also->params);
         }
         // Rows the statement gave: a mark left unbound shows as fewer.
-        if (read != rows)
+        if (read != rows || (also && alsoRead == 0))
             state.SkipWithError("the statement read fewer rows than the page shows");
         state.counters["rows"] = double(read);
     })->Unit(benchmark::kMillisecond);
@@ -312,7 +388,7 @@ void registerReports()
         Params params;
         const QString sql = reportSql(c, params);
         registerFirstPageSql(std::string("first_page_sql/") + c.name, limited(sql, rows), params,
-                             rows);
+                             rows, firstDocumentFacts(c, sql, params));
         const int documentRows = rowsOfFirstDocument(c, sql, params);
         if (documentRows > rows) {
             registerFirstPageSql(std::string("first_page_sql/") + c.name + "_first_document",

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -361,6 +362,46 @@ QStringList orderTerms(const QString &orderBy)
     }
     take(orderBy.size());
     return out;
+}
+
+// The expression a select list gives the column `name` by: the first term
+// named so, "Table.Field" naming Field and "expression AS Name" Name.
+// Empty when no term is, or a term may be (a "*", an unnamed expression).
+QString selectedExpression(const QString &select, const QString &name)
+{
+    static const QRegularExpression named(
+        QStringLiteral("^(.*\\S)\\s+AS\\s+([A-Za-z_][A-Za-z0-9_]*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression plain(
+        QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+    for (const QString &term : orderTerms(select)) {
+        QString expression, as;
+        if (const auto m = named.match(term); m.hasMatch()) {
+            expression = m.captured(1).trimmed();
+            as = m.captured(2);
+        } else if (const auto p = plain.match(term); p.hasMatch()) {
+            expression = term;
+            as = p.captured(1);
+        } else {
+            return QString();
+        }
+        if (as.compare(name, Qt::CaseInsensitive) == 0)
+            return expression;
+    }
+    return QString();
+}
+
+// The field of the file a plain "Table.Field" names; nullptr for anything
+// else.
+const Schema::Field *plainField(const QString &expression)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.([A-Za-z_][A-Za-z0-9_]*)$"));
+    const auto m = re.match(expression);
+    if (!m.hasMatch())
+        return nullptr;
+    const Schema::Table *table = Schema::findTable(m.captured(1));
+    return table ? Schema::findField(*table, m.captured(2)) : nullptr;
 }
 
 } // namespace
@@ -762,6 +803,112 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
             positional.push_back(toValue(v));
         Query q = reportQuery(db, sql, positional, named);
         return readAll(q);
+    } catch (const DbError &e) {
+        rules.rethrow(e);
+    }
+}
+
+std::optional<Statement> groupFactsStatement(const QueryParts &parts, const QString &filter,
+                                             const Params &filterParams, const QString &group,
+                                             const Value &value,
+                                             const std::vector<TextColumn> &texts, bool server)
+{
+    if (!parts.masterFrom.trimmed().isEmpty() &&
+        parts.masterFrom.simplified() != parts.from.simplified())
+        return std::nullopt;
+    // The group's rows are one run of the report's order only when the
+    // order starts with the group's column; and they are exactly the rows
+    // "= value" finds only when the column compares as the layout does (a
+    // key ignores trailing blanks on both sides, a whole number or a date
+    // is one value; a plain text or a real number is not).
+    const QStringList order = orderTerms(parts.orderBy);
+    const QString by = selectedExpression(parts.select, group);
+    if (order.isEmpty() || by.isEmpty() || by.compare(order.front(), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const Schema::Field *byField = plainField(by);
+    using FT = Schema::FieldType;
+    if (!byField || (byField->type == FT::Text && !byField->rtrimKey) ||
+        byField->type == FT::Double)
+        return std::nullopt;
+
+    // Each text that is short and plain reads as NULL: the rows come back
+    // as a few groups. Plain: as many bytes as letters (no letter beyond
+    // ASCII; in the file, no NUL that ends the text early) and no letter
+    // outside ' '..'~'. A text field that is no key, so that texts that
+    // differ in a trailing blank stay apart.
+    Statement out;
+    QStringList columns, groups;
+    for (const TextColumn &text : texts) {
+        const QString e = selectedExpression(parts.select, text.name);
+        const Schema::Field *field = plainField(e);
+        if (!field || field->type != FT::Text || field->rtrimKey)
+            return std::nullopt;
+        if (server) {
+            columns << QStringLiteral("CASE WHEN octet_length(%1) <= ? AND NOT %1 ~ ? "
+                                      "THEN NULL ELSE %1 END")
+                           .arg(e);
+            out.values.push_back(qint64(text.plainLetters));
+            out.values.push_back(QStringLiteral("[^ -~]"));
+        } else {
+            columns << QStringLiteral("CASE WHEN length(CAST(%1 AS BLOB)) <= ? AND "
+                                      "length(CAST(%1 AS BLOB)) = length(%1) AND NOT %1 GLOB "
+                                      "? THEN NULL ELSE %1 END")
+                           .arg(e);
+            out.values.push_back(qint64(text.plainLetters));
+            out.values.push_back(QStringLiteral("*[^ -~]*"));
+        }
+        groups << QString::number(groups.size() + 1);
+    }
+    columns << QStringLiteral("COUNT(*)");
+    out.sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+              QStringLiteral(" FROM ") + parts.from + QStringLiteral(" WHERE ");
+    const QString condition = selectionCondition(parts, filter);
+    if (!condition.isEmpty())
+        out.sql += condition + QStringLiteral(" AND ");
+    for (const SqlValue &v : filterParams)
+        out.values.push_back(toValue(v));
+    if (std::holds_alternative<std::monostate>(value)) {
+        out.sql += by + QStringLiteral(" IS NULL");
+    } else {
+        out.sql += by + QStringLiteral(" = ?");
+        out.values.push_back(value);
+    }
+    if (!groups.isEmpty())
+        out.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+    return out;
+}
+
+std::optional<GroupFacts> groupFacts(Database &db, const QueryParts &parts, const QString &filter,
+                                     const Params &filterParams, const QString &group,
+                                     const Value &value, const std::vector<TextColumn> &texts,
+                                     const KeepGoing &keepGoing, const NamedValues &named)
+{
+    const std::optional<Statement> statement = groupFactsStatement(
+        parts, filter, filterParams, group, value, texts, db.server() != nullptr);
+    if (!statement)
+        return std::nullopt;
+    ReadRules rules(db, keepGoing);
+    try {
+        Query q = reportQuery(db, statement->sql, statement->values, named);
+        GroupFacts facts;
+        facts.texts.resize(texts.size());
+        const int n = int(texts.size());
+        std::vector<QSet<QString>> seen(texts.size());
+        while (q.next()) {
+            facts.rows += q.integer(n);
+            for (int i = 0; i < n; ++i) {
+                Value v = toValue(q.value(i));
+                if (std::holds_alternative<std::monostate>(v))
+                    continue;
+                if (const auto *s = std::get_if<QString>(&v)) {
+                    if (s->isEmpty() || seen[size_t(i)].contains(*s))
+                        continue;
+                    seen[size_t(i)].insert(*s);
+                }
+                facts.texts[size_t(i)].push_back(std::move(v));
+            }
+        }
+        return facts;
     } catch (const DbError &e) {
         rules.rethrow(e);
     }

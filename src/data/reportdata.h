@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -177,6 +178,51 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
                     const QString &filter, const Params &filterParams,
                     const KeepGoing &keepGoing = {}, const NamedValues &named = {},
                     bool columnsOnly = false);
+
+// What the rows of one group of a report hold, read without reading the
+// rows: how many the selection has where the group's column holds a value,
+// and the texts of some text columns that may be long. A text of at most
+// `plainLetters` letters, all printable ASCII (' ' to '~': no line break,
+// tab or letter beyond ASCII), is left out, as are an empty one and NULL;
+// each other value comes once.
+struct TextColumn
+{
+    QString name;
+    int plainLetters = 0;
+};
+struct GroupFacts
+{
+    qint64 rows = 0;
+    std::vector<std::vector<Value>> texts; // of each column asked for, in that order
+};
+
+// The facts of the selected rows (the condition of selectKeys) whose column
+// `group` holds `value`, compared as the layout compares it: trailing blanks
+// ignored on a key, NULL with NULL. One statement, served by the index that
+// gives the report its order. nullopt when the query's shape does not let
+// one statement say so exactly: a record brings several rows (masterFrom),
+// the order does not start with the group's column (its rows would not all
+// be one run), the group's column is not a plain field of the file that
+// compares as the layout does (a key text, a whole number, a date), or a
+// text column is not a plain text field of the file.
+std::optional<GroupFacts> groupFacts(Database &db, const QueryParts &parts, const QString &filter,
+                                     const Params &filterParams, const QString &group,
+                                     const Value &value, const std::vector<TextColumn> &texts,
+                                     const KeepGoing &keepGoing = {},
+                                     const NamedValues &named = {});
+
+// The one statement groupFacts runs (on a server when `server`) and the
+// values of its '?' marks in order; its @names take the report's named
+// values. nullopt where groupFacts gives nullopt.
+struct Statement
+{
+    QString sql;
+    std::vector<Value> values;
+};
+std::optional<Statement> groupFactsStatement(const QueryParts &parts, const QString &filter,
+                                             const Params &filterParams, const QString &group,
+                                             const Value &value,
+                                             const std::vector<TextColumn> &texts, bool server);
 
 // A small query run once per report, such as the company's own row.
 RowSet fetchAll(Database &db, const QString &select, const QString &from,

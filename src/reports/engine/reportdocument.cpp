@@ -620,6 +620,37 @@ void ReportDocument::compile()
     addCsv(m_def.details);
     if (!m_def.mailTo.isEmpty())
         m_mailColumn = columnIndex(m_def.mailTo);
+    decideCounting();
+}
+
+void ReportDocument::decideCounting()
+{
+    const Definition &d = m_def;
+    // One group, each of its records a document that starts a page, one
+    // row per record, and nothing that only the last document has (a
+    // report footer, a summary).
+    if (d.labels || m_docGroup != 0 || d.groups.size() != 1 || m_groupColumn.front() < 0 ||
+        !m_readsRows || d.reportFooter.present || d.summary.present)
+        return;
+    // The page header and footer and the repeated group header keep their
+    // heights; the bands placed with a record may grow with its values or
+    // stay away without them. Only the detail band's growing fields are
+    // left to the file to vouch for.
+    const Group &g = d.groups.front();
+    for (const Band *band : {&d.reportHeader, &g.header, &d.details, &g.footer}) {
+        if (!band->visibleIf.isEmpty())
+            return;
+        for (const Item &item : band->items) {
+            if (!item.grow)
+                continue;
+            const Compiled &c = *m_compiled.value(&item);
+            if (band != &d.details || item.kind != Item::Kind::Field || c.column < 0 ||
+                c.format != Format::Text)
+                return;
+            m_growing.push_back(&item);
+        }
+    }
+    m_countable = true;
 }
 
 QString ReportDocument::mailAddress()
@@ -1008,6 +1039,8 @@ const Page *ReportDocument::page(int index)
         return nullptr;
     // A page of a document not finished yet waits for its page count.
     while ((m_closed <= index || m_settled <= index) && !m_done) {
+        if (m_closed > index && countDocument())
+            continue;
         if (m_checkpoints.empty() || m_closed >= m_checkpoints.back().page + CheckpointEvery)
             m_checkpoints.push_back({m_closed, save(false)});
         step();
@@ -1029,8 +1062,17 @@ const Page *ReportDocument::page(int index)
 
 int ReportDocument::pageCount()
 {
-    while (!m_done)
-        page(m_closed);
+    // Every page is laid out anyway: counting a document's rows first would
+    // only add a read.
+    const bool countable = std::exchange(m_countable, false);
+    try {
+        while (!m_done)
+            page(m_closed);
+    } catch (...) {
+        m_countable = countable;
+        throw;
+    }
+    m_countable = countable;
     return m_closed;
 }
 
@@ -1252,6 +1294,108 @@ void ReportDocument::closePage()
             ++it;
         }
     }
+}
+
+bool ReportDocument::countDocument()
+{
+    if (!m_countable || m_replaying || !m_hasPrev || m_countTried == m_docStart ||
+        m_docPages.contains(m_docStart))
+        return false;
+    m_countTried = m_docStart;
+    // A growing text that fits on its line adds nothing to its band, nor
+    // does an empty one: the file gives the texts of the document that are
+    // not surely short, and each is measured as the layout measures it.
+    std::vector<ReportData::TextColumn> texts;
+    for (const Item *item : m_growing) {
+        if (growPad(*item) + lineHeight(*item) - item->rect.height() > 0) {
+            m_countable = false;
+            return false;
+        }
+        texts.push_back(
+            {item->field, TextFitter::plainLettersThatFit(item->font, item->rect.width())});
+    }
+    std::optional<ReportData::GroupFacts> facts;
+    try {
+        facts = ReportData::groupFacts(
+            m_source->db(), m_def.query, m_filter, m_filterParams, m_def.groups.front().by,
+            m_prev[size_t(m_groupColumn.front())], texts, m_request.keepGoing, m_named);
+    } catch (const DbError &e) {
+        rethrowNamed(e, m_request.reportFile);
+    }
+    if (!facts) {
+        m_countable = false;
+        return false;
+    }
+    for (size_t i = 0; i < m_growing.size(); ++i) {
+        const Item &item = *m_growing[i];
+        const Format format = m_compiled.value(&item)->format;
+        for (const Value &v : facts->texts[i]) {
+            if (growPad(item) + textHeight(item, formatValue(v, format)) - item.rect.height() > 0)
+                return false;
+        }
+    }
+    // Fewer pages than laid out already: the rows changed since they were
+    // read (another clerk's invoice), and only the layout can tell.
+    const int count = pagesOfDocument(facts->rows, m_docStart == 0);
+    if (count <= m_closed - m_docStart)
+        return false;
+    m_docPages.insert(m_docStart, count);
+    for (const int index : m_pendingPages) {
+        const auto it = m_kept.find(index);
+        if (it != m_kept.end())
+            fillPageMarks(it->second, m_docStart, count);
+    }
+    m_pendingPages.clear();
+    m_settled = std::max(m_settled, m_closed);
+    return true;
+}
+
+int ReportDocument::pagesOfDocument(qint64 rows, bool first) const
+{
+    // The heights step(), placeBand(), openPage() and closeGroups() add up,
+    // added in the same order, so that each page breaks where the layout
+    // breaks it.
+    const Definition &d = m_def;
+    const Group &g = d.groups.front();
+    const qreal bottom = bodyBottom();
+    int pages = 1;
+    bool groupOpen = false;
+    qreal y = 0, bodyTop = 0;
+    const auto openPage = [&] {
+        y = d.margins.top();
+        if (d.pageHeader.present)
+            y += d.pageHeader.height;
+        if (groupOpen && g.repeatHeader && g.header.present)
+            y += g.header.height;
+        bodyTop = y;
+    };
+    const auto place = [&](const Band &band) {
+        if (!band.present)
+            return;
+        if (y + band.height > bottom && y > bodyTop) {
+            ++pages;
+            openPage();
+        }
+        y += band.height;
+    };
+    openPage();
+    if (first)
+        place(d.reportHeader);
+    if (rows <= 0)
+        return pages;
+    // The group's header stays with its first row.
+    qreal need = d.details.height;
+    need += g.header.present ? g.header.height : 0;
+    if (y + need > bottom && y > bodyTop) {
+        ++pages;
+        openPage();
+    }
+    place(g.header);
+    groupOpen = true;
+    for (qint64 row = 0; row < rows; ++row)
+        place(d.details);
+    place(g.footer);
+    return pages;
 }
 
 void ReportDocument::fillPageMarks(Page &page, int docStart, int count)

@@ -231,7 +231,8 @@ private:
     // Page "n of m" within one document (an invoice, a statement: the
     // outermost group that starts a new page after it; else the report).
     // Its pages keep stand-ins for the two numbers until its last page is
-    // laid out; pages before m_settled are final. The page count of each
+    // laid out, or its pages are counted (countDocument); pages before
+    // m_settled are final. The page count of each
     // document laid out, by its first page, serves a page laid out again.
     static void fillPageMarks(Page &page, int docStart, int count);
     int m_docGroup = -1;
@@ -241,6 +242,17 @@ private:
     std::vector<int> m_pendingPages;
     QHash<int, int> m_docPages;
     bool m_openingPage = false; // {continued} holds on a page a document runs onto
+    // A document whose bands all keep their heights has as many pages as
+    // its number of rows gives: a page waiting for the count asks the file
+    // how many rows the document has rather than laying them all out. The
+    // detail band's growing texts are told to keep it so by the file (see
+    // countDocument).
+    void decideCounting();
+    bool countDocument();
+    int pagesOfDocument(qint64 rows, bool first) const;
+    bool m_countable = false;
+    std::vector<const Item *> m_growing; // the detail band's growing items
+    int m_countTried = -1;               // the document (first page) last counted
     std::vector<int> m_csvColumns;
     std::vector<Format> m_csvFormats; // of each of m_csvColumns, found once
     int m_mailColumn = -1;

@@ -49,14 +49,20 @@ struct FontMeasure
             const char16_t u = c.unicode();
             if (u >= advances.size())
                 return false;
-            qreal &advance = advances[u];
-            if (advance < 0)
-                advance = metrics.horizontalAdvance(c);
-            sum += advance;
+            sum += advance(u);
             if (sum > px)
                 return false;
         }
         return true;
+    }
+
+    // A letter of the Latin ranges, measured once.
+    qreal advance(char16_t u)
+    {
+        qreal &a = advances[u];
+        if (a < 0)
+            a = metrics.horizontalAdvance(QChar(u));
+        return a;
     }
 
     // The shaped width; the same headings come back on every page.
@@ -125,6 +131,23 @@ bool TextFitter::fitsOnOneLine(const QString &text, const Font &font, qreal widt
     const qreal px = width * MeasureDpi / 72.0;
     FontMeasure &m = measure(font);
     return m.surelyFits(text, px) || m.width(text) <= px;
+}
+
+int TextFitter::plainLettersThatFit(const Font &font, qreal width)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    const qreal px = width * MeasureDpi / 72.0;
+    FontMeasure &m = measure(font);
+    qreal widest = 0;
+    for (char16_t u = u' '; u <= u'~'; ++u)
+        widest = std::max(widest, m.advance(u));
+    // Added up as surelyFits adds a text's letters, each at the widest: no
+    // sum of narrower letters comes out larger.
+    int letters = 0;
+    for (qreal sum = m.kerningRoom; letters < 100000 && sum + widest <= px; ++letters)
+        sum += widest;
+    return letters;
 }
 
 TextFitter::Fit TextFitter::fit(const QString &text, const Font &font, qreal width, qreal minSize)

@@ -45,6 +45,12 @@ public:
     // within `width` points.
     static bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
 
+    // How many letters of printable ASCII (' ' to '~') any text of that
+    // many or fewer such letters may have and still surely fit on one line
+    // within `width` points (fitsOnOneLine true); 0 without a GUI
+    // application to measure with.
+    static int plainLettersThatFit(const Font &font, qreal width);
+
 private:
     static FontMeasure &measure(const Font &font);
 };

@@ -147,6 +147,8 @@ struct ReportDocument::Plan
     std::vector<int> csvColumns;
     std::vector<Format> csvFormats;
     int mailColumn = -1;
+    bool countable = false;
+    std::vector<const Item *> growing;
 };
 
 QStringList Page::texts(const QString &name, const QString &band) const
@@ -472,6 +474,8 @@ void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumn
         made->csvColumns = m_csvColumns;
         made->csvFormats = m_csvFormats;
         made->mailColumn = m_mailColumn;
+        made->countable = m_countable;
+        made->growing = m_growing;
         QMutexLocker lock(&mutex);
         // Definitions of files changed since, or of one run's aging, go.
         if (plans.size() >= 64) {
@@ -495,6 +499,8 @@ void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumn
     m_csvColumns = plan->csvColumns;
     m_csvFormats = plan->csvFormats;
     m_mailColumn = plan->mailColumn;
+    m_countable = plan->countable;
+    m_growing = plan->growing;
     m_acc.assign(m_def.groups.size() + 1, std::vector<Accumulator>(m_aggregates.size()));
 }
 

@@ -115,7 +115,9 @@ void tst_WorkProgress::appearsAfterAMomentWhileTheWindowGoesOn()
             }
         }
         QVERIFY(timerRan); // the window's events went on before the dialog showed
-        QVERIFY2(shownAfter >= 400, qPrintable(QString::number(shownAfter)));
+        // The dialog's own timer is a coarse one, which may fire up to 5 %
+        // early.
+        QVERIFY2(shownAfter >= 380, qPrintable(QString::number(shownAfter)));
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         QCOMPARE(dialog->labelText(), QStringLiteral("Working..."));
     }

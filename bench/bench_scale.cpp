@@ -167,11 +167,10 @@ int rowsOnFirstPage(const ReportCase &c)
     return std::max(1, items / perRow);
 }
 
-// The single SELECT that reads the report's rows in report order; the
-// first page's with a LIMIT.
-QString reportSql(const ReportCase &c, Params &params)
+// The report's selection and the formula's, as one WHERE clause (empty
+// for none); the formula's values in `params`.
+QString whereOf(const Report::Definition &def, const ReportCase &c, Params &params)
 {
-    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
     const SelectionFormula f = SelectionFormula::parse(QString::fromStdString(c.formula));
     params = f.params();
     QStringList where;
@@ -179,6 +178,14 @@ QString reportSql(const ReportCase &c, Params &params)
         where << u'(' + def.query.where + u')';
     if (!f.sqlWhere().trimmed().isEmpty())
         where << u'(' + f.sqlWhere() + u')';
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(u" AND ");
+}
+
+// The single SELECT that reads the report's rows in report order; the
+// first page's with a LIMIT.
+QString reportSql(const ReportCase &c, Params &params)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
     QStringList order;
     if (!def.query.orderBy.trimmed().isEmpty())
         order << def.query.orderBy;
@@ -186,9 +193,8 @@ QString reportSql(const ReportCase &c, Params &params)
     if (!def.query.detailOrder.trimmed().isEmpty())
         order << def.query.detailOrder;
     return QStringLiteral("SELECT ") + def.query.select + QStringLiteral(" FROM ") +
-           def.query.from +
-           (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(u" AND ")) +
-           QStringLiteral(" ORDER BY ") + order.join(u", ");
+           def.query.from + whereOf(def, c, params) + QStringLiteral(" ORDER BY ") +
+           order.join(u", ");
 }
 
 QString limited(const QString &sql, int rows)
@@ -224,6 +230,53 @@ void bindAll(sqlite3_stmt *st, const Params &params)
         else
             sqlite3_bind_null(st, slot);
     }
+}
+
+// The SELECT of the first page's rows. A report of several rows per record
+// (an invoice and its lines, a customer and its invoices) takes the first
+// records' keys in order from an index and their rows by key, in one
+// statement: sorting every joined row to keep the first few would make the
+// baseline slower than it need be.
+QString firstPageSql(const ReportCase &c, const QString &sql, const Params &params, int rows)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
+    if (def.query.masterFrom.trimmed().isEmpty())
+        return limited(sql, rows);
+    // How many records the page's rows belong to.
+    Database db = Database::open(readCopy(), DatabaseFile::password());
+    const QByteArray text = limited(sql, rows).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr);
+    bindAll(st, params);
+    const QString keyColumn = def.query.key.section(u'.', -1);
+    int column = -1;
+    for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+        if (keyColumn.compare(QString::fromUtf8(sqlite3_column_name(st, i)), Qt::CaseInsensitive) ==
+            0)
+            column = i;
+    }
+    QStringList keys;
+    while (column >= 0 && sqlite3_step(st) == SQLITE_ROW) {
+        const QString key =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)));
+        if (!keys.contains(key))
+            keys << key;
+    }
+    sqlite3_finalize(st);
+    Params unused;
+    const QString order = def.query.orderBy.trimmed().isEmpty()
+                              ? def.query.key
+                              : def.query.orderBy + QStringLiteral(", ") + def.query.key;
+    return QStringLiteral("SELECT ") + def.query.select + QStringLiteral(" FROM ") +
+           def.query.from + QStringLiteral(" WHERE ") + def.query.key +
+           QStringLiteral(" IN (SELECT ") + def.query.key + QStringLiteral(" FROM ") +
+           def.query.masterFrom + whereOf(def, c, unused) + QStringLiteral(" ORDER BY ") + order +
+           QStringLiteral(" LIMIT ") + QString::number(keys.size()) +
+           QStringLiteral(") ORDER BY ") + order +
+           (def.query.detailOrder.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral(", ") + def.query.detailOrder) +
+           QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
 // A report that prints each record as a document of its own ("Page 1 of
@@ -324,10 +377,10 @@ std::optional<Statement> firstDocumentFacts(const ReportCase &c, const QString &
 }
 
 // Runs a statement to its end, reading every column of every row; the rows.
-qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
+qint64 readRows(sqlite3_stmt *st, const Params &params)
 {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     bindAll(st, params);
     qint64 read = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -335,24 +388,46 @@ qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
             benchmark::DoNotOptimize(sqlite3_column_text(st, i));
         ++read;
     }
+    return read;
+}
+
+qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+    const qint64 read = readRows(st, params);
     sqlite3_finalize(st);
     return read;
 }
 
-// With `also`, that statement runs after the rows' in each iteration.
+// With `also`, that statement runs after the rows' in each iteration. Each
+// statement is compiled in every iteration, as a report run for the first
+// time compiles it; with `kept`, once before them, as the program keeps
+// the statements of a report run again.
 void registerFirstPageSql(const std::string &name, const QString &sql, const Params &params,
-                          int rows, const std::optional<Statement> &also = std::nullopt)
+                          int rows, const std::optional<Statement> &also = std::nullopt,
+                          bool kept = false)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows, also](benchmark::State &state) {
+    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows, also,
+                                                kept](benchmark::State &state) {
         Database db = Database::open(readCopy(), DatabaseFile::password());
         const QByteArray text = sql.toUtf8();
         const QByteArray alsoText = also ? also->sql.toUtf8() : QByteArray();
+        sqlite3_stmt *rowsSt = nullptr, *alsoSt = nullptr;
+        if (kept) {
+            sqlite3_prepare_v2(db.handle(), text.constData(), -1, &rowsSt, nullptr);
+            if (also)
+                sqlite3_prepare_v2(db.handle(), alsoText.constData(), -1, &alsoSt, nullptr);
+        }
         qint64 read = 0, alsoRead = 0;
         for (auto _ : state) {
-            read = readAll(db.handle(), text, params);
+            read = kept ? readRows(rowsSt, params) : readAll(db.handle(), text, params);
             if (also)
-                alsoRead = readAll(db.handle(), alsoText, also->params);
+                alsoRead = kept ? readRows(alsoSt, also->params)
+                                : readAll(db.handle(), alsoText, also->params);
         }
+        sqlite3_finalize(rowsSt);
+        sqlite3_finalize(alsoSt);
         // Rows the statement gave: a mark left unbound shows as fewer.
         if (read != rows || (also && alsoRead == 0))
             state.SkipWithError("the statement read fewer rows than the page shows");
@@ -387,8 +462,11 @@ void registerReports()
             ->Unit(benchmark::kMillisecond);
         Params params;
         const QString sql = reportSql(c, params);
-        registerFirstPageSql(std::string("first_page_sql/") + c.name, limited(sql, rows), params,
-                             rows, firstDocumentFacts(c, sql, params));
+        const QString pageSql = firstPageSql(c, sql, params, rows);
+        const std::optional<Statement> facts = firstDocumentFacts(c, sql, params);
+        registerFirstPageSql(std::string("first_page_sql/") + c.name, pageSql, params, rows, facts);
+        registerFirstPageSql(std::string("first_page_sql_kept/") + c.name, pageSql, params, rows,
+                             facts, true);
         const int documentRows = rowsOfFirstDocument(c, sql, params);
         if (documentRows > rows) {
             registerFirstPageSql(std::string("first_page_sql/") + c.name + "_first_document",

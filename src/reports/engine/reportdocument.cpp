@@ -1345,13 +1345,7 @@ bool ReportDocument::countDocument()
     const int count = pagesOfDocument(facts->rows, m_docStart == 0);
     if (count <= m_closed - m_docStart)
         return false;
-    m_docPages.insert(m_docStart, count);
-    for (const int index : m_pendingPages) {
-        const auto it = m_kept.find(index);
-        if (it != m_kept.end())
-            fillPageMarks(it->second, m_docStart, count);
-    }
-    m_pendingPages.clear();
+    fillDocumentCount(count);
     m_settled = std::max(m_settled, m_closed);
     return true;
 }
@@ -1421,9 +1415,8 @@ void ReportDocument::fillPageMarks(Page &page, int docStart, int count)
     }
 }
 
-void ReportDocument::settleDocument()
+void ReportDocument::fillDocumentCount(int count)
 {
-    const int count = m_closed - m_docStart;
     m_docPages.insert(m_docStart, count);
     for (const int index : m_pendingPages) {
         const auto it = m_kept.find(index);
@@ -1431,6 +1424,11 @@ void ReportDocument::settleDocument()
             fillPageMarks(it->second, m_docStart, count);
     }
     m_pendingPages.clear();
+}
+
+void ReportDocument::settleDocument()
+{
+    fillDocumentCount(m_closed - m_docStart);
     m_docStart = m_closed;
     m_docEnding = false;
 }

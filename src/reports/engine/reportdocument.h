@@ -155,6 +155,8 @@ private:
     qreal lineHeight(const Item &item) const;
     qreal textHeight(const Item &item, const QString &text) const;
     mutable QHash<const Item *, qreal> m_lineHeights; // one line of a growing item
+    // The current document has `count` pages: its pages kept waiting show it.
+    void fillDocumentCount(int count);
     void settleDocument();
     QString csvValue(const ReportData::Value &v, Format f) const;
     QString itemText(const Item &item, const Compiled &c, const Row *row) const;

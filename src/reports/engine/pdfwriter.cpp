@@ -3,7 +3,6 @@
 #include "reports/engine/textfont.h"
 #include "reports/engine/truetype.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QGlyphRun>
@@ -15,7 +14,6 @@
 #include <QTextLayout>
 
 #include <array>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -314,6 +312,13 @@ public:
         content += " w\n";
         lineWidth = width;
     }
+    // What a page starts with, and what the end of a saved state restores.
+    void resetState()
+    {
+        textFace = nullptr;
+        fillGray = 0;
+        lineWidth = 1;
+    }
     // x y of a point given from the page's top left corner.
     void appendPoint(qreal x, qreal y)
     {
@@ -510,14 +515,17 @@ void PdfWriter::Private::setGlyphs(Face *face, qreal size, qreal x, qreal baseli
     // to the left for a positive number.
     const qreal toThousandths = 1000.0 / face->file.unitsPerEm();
     content += " Td[(";
-    for (qsizetype i = 0; i < count; ++i) {
-        if (size_t(i) < kerning.size() && kerning[size_t(i)] != 0) {
-            content += ')';
-            appendNumber(content, -kerning[size_t(i)] * toThousandths);
-            content += '(';
-        }
-        appendGlyphs(content, glyphs + i, 1);
+    qsizetype from = 0;
+    for (qsizetype i = 1; i < qsizetype(kerning.size()) && i < count; ++i) {
+        if (kerning[size_t(i)] == 0)
+            continue;
+        appendGlyphs(content, glyphs + from, i - from);
+        content += ')';
+        appendNumber(content, -kerning[size_t(i)] * toThousandths);
+        content += '(';
+        from = i;
     }
+    appendGlyphs(content, glyphs + from, count - from);
     content += ")]TJ\n";
 }
 
@@ -556,6 +564,9 @@ void PdfWriter::Private::shapedLine(const Font &font, const QString &text, const
     textLine.setLineWidth(1e7);
     layout.endLayout();
     const qreal x = alignedX(align, rect, textLine.naturalTextWidth() * PointsPerPixel);
+    // Letters with marks may be shown by the glyph of the letter they make
+    // together.
+    const QString forms[] = {oneLine, oneLine.normalized(QString::NormalizationForm_C)};
     for (const QGlyphRun &run : layout.glyphRuns()) {
         const QRawFont raw = run.rawFont();
         Face *face = faceOf(raw);
@@ -563,10 +574,8 @@ void PdfWriter::Private::shapedLine(const Font &font, const QString &text, const
         const QList<QPointF> positions = run.positions();
         // Which letter of the text each glyph shows, where the face maps it
         // one to one, so the text can be copied from the file.
-        // Letters with marks may be shown by the glyph of the letter
-        // they make together.
         QHash<quint32, QString> letters;
-        for (const QString &form : {oneLine, oneLine.normalized(QString::NormalizationForm_C)}) {
+        for (const QString &form : forms) {
             for (qsizetype i = 0; i < form.size(); ++i) {
                 const bool pair = form[i].isHighSurrogate() && i + 1 < form.size();
                 const QString letter = form.mid(i, pair ? 2 : 1);
@@ -638,18 +647,7 @@ void PdfWriter::Private::text(const PageItem &item)
 void PdfWriter::Private::wrappedText(const PageItem &item)
 {
     SizedFont &font = sized(item.font);
-    QTextLayout layout(item.text, qtFont(item.font, measuringDevice()), measuringDevice());
-    layout.setTextOption(wrapOption(item.align));
-    layout.beginLayout();
-    std::vector<std::pair<int, int>> lines;
-    for (;;) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(item.rect.width() / PointsPerPixel);
-        lines.emplace_back(textLine.textStart(), textLine.textLength());
-    }
-    layout.endLayout();
+    const std::vector<WrappedLine> lines = wrapLines(item.text, item.font, item.rect.width());
     const qreal lineHeight = font.ascent + font.descent;
     const qreal height = qreal(lines.size()) * lineHeight + qreal(lines.size() - 1) * font.leading;
     qreal top = alignedTop(item.align, item.rect, height);
@@ -658,8 +656,8 @@ void PdfWriter::Private::wrappedText(const PageItem &item)
     content += "q ";
     appendRect(item.rect);
     content += " W n\n";
-    for (const auto &[start, length] : lines) {
-        QStringView text = QStringView(item.text).mid(start, length);
+    for (const WrappedLine &wrapped : lines) {
+        QStringView text = QStringView(item.text).mid(wrapped.start, wrapped.length);
         while (!text.isEmpty() && text.back().isSpace())
             text.chop(1);
         if (!text.isEmpty())
@@ -669,9 +667,7 @@ void PdfWriter::Private::wrappedText(const PageItem &item)
     endText();
     content += "Q\n";
     // The clip's end took the text state with it.
-    textFace = nullptr;
-    fillGray = 0;
-    lineWidth = 1;
+    resetState();
 }
 
 void PdfWriter::Private::image(const PageItem &item)
@@ -680,11 +676,16 @@ void PdfWriter::Private::image(const PageItem &item)
         return;
     auto it = images.constFind(item.text);
     if (it == images.cend()) {
+        // A text that is no picture is noted too, and not decoded again on
+        // every page.
         QImage picture;
-        if (!picture.loadFromData(QByteArray::fromBase64(item.text.toLatin1())))
-            return;
-        it = images.insert(item.text, writeImage(picture));
+        it = images.insert(item.text,
+                           picture.loadFromData(QByteArray::fromBase64(item.text.toLatin1()))
+                               ? writeImage(picture)
+                               : Image());
     }
+    if (!it->object)
+        return;
     // Scaled to fit its box, keeping its shape, at the box's top left.
     const QSizeF size = it->size.scaled(item.rect.size(), Qt::KeepAspectRatio);
     endText();
@@ -738,11 +739,9 @@ void PdfWriter::Private::addPage(const Page &page)
     content.clear();
     pageHeight = page.size.height();
     inText = false;
-    textFace = nullptr;
+    resetState();
     // Lines are drawn as Qt's pens draw them: square ends, bevelled joins.
     content += "2 J 2 j\n";
-    fillGray = 0;
-    lineWidth = 1;
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Text:
@@ -887,8 +886,10 @@ bool PdfWriter::Private::finish()
             body += '/' + face->resource + ' ' + number(face->object) + " 0 R";
     }
     body += ">>/XObject<<";
-    for (const Image &image : std::as_const(images))
-        body += '/' + image.resource + ' ' + number(image.object) + " 0 R";
+    for (const Image &image : std::as_const(images)) {
+        if (image.object)
+            body += '/' + image.resource + ' ' + number(image.object) + " 0 R";
+    }
     body += ">>>>";
     writeObject(resources, body);
 

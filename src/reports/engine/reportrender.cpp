@@ -178,23 +178,11 @@ qreal wrappedHeight(const QString &text, const Font &f, qreal width)
 {
     if (text.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return 0;
-    QPaintDevice *device = measuringDevice();
-    const qreal scale = device->logicalDpiX() / 72.0;
-    const QFont font = qtFont(f, device);
-    QTextLayout layout(text, font, device);
-    layout.setTextOption(wrapOption(Qt::AlignLeft));
-    layout.beginLayout();
     qreal height = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width * scale);
-        height += line.height();
-    }
-    layout.endLayout();
+    for (const WrappedLine &line : wrapLines(text, f, width))
+        height += line.height;
     // A little room so the last line is not clipped on another device.
-    return height / scale + 1;
+    return height + 1;
 }
 
 qreal textWidth(const QString &text, const Font &f)

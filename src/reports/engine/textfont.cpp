@@ -1,6 +1,7 @@
 #include "reports/engine/textfont.h"
 
 #include <QImage>
+#include <QTextLayout>
 
 namespace Report {
 
@@ -32,6 +33,25 @@ QTextOption wrapOption(Qt::Alignment align)
     QTextOption option(align);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+std::vector<WrappedLine> wrapLines(const QString &text, const Font &f, qreal width)
+{
+    QPaintDevice *device = measuringDevice();
+    const qreal scale = MeasureDpi / 72.0;
+    QTextLayout layout(text, qtFont(f, device), device);
+    layout.setTextOption(wrapOption(Qt::AlignLeft));
+    layout.beginLayout();
+    std::vector<WrappedLine> lines;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width * scale);
+        lines.push_back({line.textStart(), line.textLength(), line.height() / scale});
+    }
+    layout.endLayout();
+    return lines;
 }
 
 bool sameFont(const Font &a, const Font &b)

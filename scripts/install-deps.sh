@@ -10,7 +10,7 @@ packages=(
   libpq-dev postgresql-15
   libbenchmark-dev
   fp-utils
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-cantarell
   poppler-utils
   librsvg2-bin dpkg-dev desktop-file-utils appstream
   xdg-utils

@@ -22,6 +22,11 @@ Q_DECLARE_METATYPE(Report::Page)
 namespace {
 
 const QString DejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+// A font of PostScript outlines, which the writer cannot embed: its texts
+// are drawn as shapes, and no reader finds them as words.
+const QString OutlinesOnly = QStringLiteral("Cantarell");
+const QString OutlinesOnlyFile =
+    QStringLiteral("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf");
 
 PageItem text(const QString &shown, const QRectF &rect, Qt::Alignment align, Font font = {})
 {
@@ -137,6 +142,7 @@ void tst_PdfWriter::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY2(QFile::exists(DejaVuSans), "the DejaVu fonts are installed with the program's tools");
+    QVERIFY2(QFile::exists(OutlinesOnlyFile), "fonts-cantarell is installed with the tests' tools");
     for (const char *tool : {"pdftoppm", "pdftotext", "pdfinfo"})
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                  "poppler-utils is installed with the tests' tools");
@@ -207,6 +213,24 @@ void tst_PdfWriter::pageLooksAsPainted_data()
          text(QStringLiteral("Cafe\u0301 nai\u0308ve"), QRectF(60, 120, 400, 24), right, font(14)),
          text(QStringLiteral("Price 12.50 \u2192 \u2605 \u263A"), QRectF(60, 160, 400, 24), center,
               font(14))});
+
+    Font outlines = font(14);
+    outlines.family = OutlinesOnly;
+    Font outlinesBold = font(11, true);
+    outlinesBold.family = OutlinesOnly;
+    PageItem outlinesWrapped =
+        text(QStringLiteral("Drawn as shapes, wrapped and cut off where "
+                            "its place ends, never past it."),
+             QRectF(60, 200, 160, 40), Qt::AlignLeft | Qt::AlignTop, outlines);
+    outlinesWrapped.wrap = true;
+    // After the shapes, a text in an embedded font is set as before.
+    QTest::newRow("a font that cannot be embedded") << letterPage(
+        {text(QStringLiteral("AVATAR Toyota 1,234.56 Café"), QRectF(60, 80, 400, 24), left,
+              outlines),
+         text(QStringLiteral("Total due"), QRectF(60, 120, 400, 24), right, outlinesBold),
+         text(QStringLiteral("Ελληνικά"), QRectF(60, 160, 400, 24), center, outlines),
+         outlinesWrapped,
+         text(QStringLiteral("Embedded again"), QRectF(60, 300, 400, 24), left, font(12))});
 
     PageItem thin;
     thin.kind = PageItem::Kind::Line;
@@ -279,7 +303,8 @@ void tst_PdfWriter::pageLooksAsPainted()
         run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}));
     const QString found = words.normalized(QString::NormalizationForm_KC).simplified();
     for (const PageItem &item : page.items) {
-        if (item.kind != PageItem::Kind::Text || item.text.isEmpty())
+        if (item.kind != PageItem::Kind::Text || item.text.isEmpty() ||
+            item.font.family == OutlinesOnly)
             continue;
         const QString shown = item.elided.isEmpty() ? item.text : item.elided;
         for (const QString &word :

@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# Line tables are all a sanitizer's report needs to name the file and line;
+# full debug information would take gigabytes for the unoptimized tests.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVO_WERROR=ON \
-  -DQUORVO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" \
+  -DQUORVO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan
 source scripts/pg-test-server.sh

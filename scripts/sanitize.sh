@@ -5,11 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-# Line tables are all a sanitizer's report needs to name the file and line;
-# full debug information would take gigabytes for the unoptimized tests.
+# Line tables are all a sanitizer's report needs to name the file and line.
+# The instrumented library is one shared object: linked into each test, it
+# would take gigabytes of disk.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVO_WERROR=ON \
-  -DQUORVO_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DQUORVO_BENCHMARKS=OFF -DQUORVO_SHARED_LIBRARY=ON \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build-asan
 source scripts/pg-test-server.sh
 cd build-asan

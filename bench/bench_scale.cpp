@@ -3,11 +3,19 @@
 // written. Each measurement of the program runs beside the minimal SQL that
 // does the same work, in the same run:
 //   first_page/REPORT       produce a report and lay out its first page
+//   first_page_cold/REPORT  the same with the connection's kept statements
+//                           dropped first: the report's statements are
+//                           compiled, as in its first run in a session
 //   first_page_sql/REPORT   the one SELECT that reads that page's rows; for
 //                           a report that prints "Page 1 of N" per record
 //                           and can count N (the statement), and the one
 //                           that reads the first record's count of rows and
 //                           its texts that may not fit their line
+//   first_page_sql_kept/REPORT
+//                           the same statements compiled once, before the
+//                           timing, as the program keeps them for the next
+//                           run: beside first_page, as first_page_sql is
+//                           beside first_page_cold
 //   first_page_sql/REPORT_first_document
 //                           for a report that prints "Page 1 of N" per
 //                           record, the SELECT of the rows of that first
@@ -449,17 +457,20 @@ void registerReports()
     }
     for (const ReportCase &c : reportCases) {
         const int rows = rowsOnFirstPage(c);
-        benchmark::RegisterBenchmark((std::string("first_page/") + c.name).c_str(),
-                                     [c](benchmark::State &state) {
-                                         int pages = 0;
-                                         for (auto _ : state) {
-                                             auto doc = Report::ReportDocument::produce(
-                                                 request(c.file, c.formula));
-                                             pages = doc->page(0) ? 1 : 0;
-                                         }
-                                         benchmark::DoNotOptimize(pages);
-                                     })
-            ->Unit(benchmark::kMillisecond);
+        for (const bool cold : {false, true}) {
+            const std::string name =
+                std::string(cold ? "first_page_cold/" : "first_page/") + c.name;
+            benchmark::RegisterBenchmark(name.c_str(), [c, cold](benchmark::State &state) {
+                int pages = 0;
+                for (auto _ : state) {
+                    if (cold)
+                        readSession().db().dropKeptStatements();
+                    auto doc = Report::ReportDocument::produce(request(c.file, c.formula));
+                    pages = doc->page(0) ? 1 : 0;
+                }
+                benchmark::DoNotOptimize(pages);
+            })->Unit(benchmark::kMillisecond);
+        }
         Params params;
         const QString sql = reportSql(c, params);
         const QString pageSql = firstPageSql(c, sql, params, rows);

@@ -621,10 +621,7 @@ void Database::close() noexcept
     if (m_pg && m_pg.use_count() == 1 && !m_pg->inTransaction() && !m_listening)
         Pg::keepIdle(std::move(m_pg));
     m_pg.reset();
-    if (m_statements) {
-        m_statements->close();
-        m_statements.reset();
-    }
+    dropKeptStatements();
     if (m_db && m_check) {
         // A statement that outlives the handle may be compiled again; the
         // check goes with the handle.
@@ -883,6 +880,13 @@ void Database::setStatementCheck(StatementCheck check, void *context)
     }
     m_check->check = check;
     m_check->context = context;
+}
+
+void Database::dropKeptStatements() noexcept
+{
+    if (m_statements)
+        m_statements->close();
+    m_statements.reset();
 }
 
 Query Database::prepare(const QString &sql, const Params &params)

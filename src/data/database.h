@@ -195,6 +195,10 @@ public:
     using StatementCheck = int (*)(void *context, int action, const char *, const char *,
                                    const char *dbName, const char *);
     void setStatementCheck(StatementCheck check, void *context);
+    // Finalizes the statements kept prepared for reuse: each is compiled
+    // again at its next use, as in a fresh run of the program. A query
+    // still reading keeps its statement until it ends.
+    void dropKeptStatements() noexcept;
 
     // Test seam: called with every statement before it runs; it may throw
     // DbError to make that statement fail.

@@ -250,6 +250,10 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         const ReportData::QueryParts &q = d.query;
         doc->m_stream = std::make_unique<ReportData::KeyStream>(q, formula.sqlWhere(),
                                                                 formula.params(), doc->m_named);
+        // A record that brings several rows (an invoice and its lines, a
+        // customer and their history) may fill pages alone.
+        const bool severalRows =
+            !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
         // About as many records as one page shows and one more, which closes
         // the page: the first page needs one read.
         if (d.labels) {
@@ -267,14 +271,26 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
                 if (g.header.present)
                     body -= g.header.height;
             }
-            doc->m_pageKeys = size_t(std::max(1.0, body / d.details.height)) + 1;
+            // A record's rows may be grouped again (a customer's invoices),
+            // each group with bands of its own. Reckoned at two rows a group,
+            // the first read brings about what page 1 shows; a page that
+            // needs more reads on.
+            qreal perRow = d.details.height;
+            if (severalRows) {
+                const QString record = q.key.section(u'.', -1);
+                for (const Group &g : d.groups) {
+                    if (g.by.compare(record, Qt::CaseInsensitive) == 0)
+                        continue;
+                    perRow += ((g.header.present ? g.header.height : 0) +
+                               (g.footer.present ? g.footer.height : 0)) /
+                              2;
+                }
+            }
+            doc->m_pageKeys = size_t(std::max(1.0, body / perRow)) + 1;
         }
-        // A record that brings several rows (an invoice and its lines, a
-        // customer and their history) may fill pages alone: such reports start
-        // with two records, the second one's start closing the first page at
-        // the latest, and read more each time.
-        const bool severalRows =
-            !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
+        // Reports of several rows a record start with two records, the
+        // second one's start closing the first page at the latest, and read
+        // more each time.
         doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
         // Room for what a page holds: the records of a page, each with its
         // detail items, and a few more.

@@ -379,31 +379,33 @@ QString Query::text(int column) const
     return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
 }
 
+namespace {
+
+// A column of the statement's current row as the file holds it.
+SqlValue::Variant fileValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_NULL:
+        return std::monostate();
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column));
+    }
+    }
+}
+
+} // namespace
+
 SqlValue Query::value(int column) const
 {
-    if (m_pg) {
-        return std::visit(
-            [](const auto &x) -> SqlValue {
-                if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::monostate>)
-                    return SqlValue();
-                else
-                    return x;
-            },
-            m_pg->value(column));
-    }
+    if (m_pg)
+        return SqlValue(m_pg->value(column));
     requireRow(column);
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
-    case SQLITE_NULL:
-        return SqlValue();
-    default: {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-    }
-    }
+    return SqlValue(fileValue(m_stmt, column));
 }
 
 void Query::appendValues(std::vector<SqlValue::Variant> &out, int from, int to) const
@@ -419,24 +421,8 @@ void Query::appendValues(std::vector<SqlValue::Variant> &out, int from, int to) 
     }
     requireRow(from);
     requireRow(to - 1);
-    for (int c = from; c < to; ++c) {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER:
-            out.emplace_back(qint64(sqlite3_column_int64(m_stmt, c)));
-            break;
-        case SQLITE_FLOAT:
-            out.emplace_back(sqlite3_column_double(m_stmt, c));
-            break;
-        case SQLITE_NULL:
-            out.emplace_back();
-            break;
-        default: {
-            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
-            out.emplace_back(QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, c)));
-            break;
-        }
-        }
-    }
+    for (int c = from; c < to; ++c)
+        out.push_back(fileValue(m_stmt, c));
 }
 
 QByteArray Query::blob(int column) const

@@ -46,6 +46,7 @@ public:
     SqlValue(const CustomerId &v) : m_v(v.text()) {}
     SqlValue(Quantity v) : m_v(v.toStored()) {}
     SqlValue(QDate v);
+    explicit SqlValue(Variant v) : m_v(std::move(v)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
     const Variant &get() const { return m_v; }

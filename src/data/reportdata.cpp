@@ -808,13 +808,18 @@ RowSet fetchSummary(Database &db, const QueryParts &parts, const SummaryParts &s
     }
 }
 
+bool severalRowsPerRecord(const QueryParts &parts)
+{
+    return !parts.masterFrom.trimmed().isEmpty() &&
+           parts.masterFrom.simplified() != parts.from.simplified();
+}
+
 std::optional<Statement> groupFactsStatement(const QueryParts &parts, const QString &filter,
                                              const Params &filterParams, const QString &group,
                                              const Value &value,
                                              const std::vector<TextColumn> &texts, bool server)
 {
-    if (!parts.masterFrom.trimmed().isEmpty() &&
-        parts.masterFrom.simplified() != parts.from.simplified())
+    if (severalRowsPerRecord(parts))
         return std::nullopt;
     // The group's rows are one run of the report's order only when the
     // order starts with the group's column; and they are exactly the rows

@@ -224,6 +224,10 @@ std::optional<Statement> groupFactsStatement(const QueryParts &parts, const QStr
                                              const Value &value,
                                              const std::vector<TextColumn> &texts, bool server);
 
+// Whether a record of the query brings several rows (an invoice and its
+// lines, a customer and their history): its records come from masterFrom.
+bool severalRowsPerRecord(const QueryParts &parts);
+
 // A small query run once per report, such as the company's own row.
 RowSet fetchAll(Database &db, const QString &select, const QString &from,
                 const KeepGoing &keepGoing = {}, const NamedValues &named = {});

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -252,8 +253,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
                                                                 formula.params(), doc->m_named);
         // A record that brings several rows (an invoice and its lines, a
         // customer and their history) may fill pages alone.
-        const bool severalRows =
-            !q.masterFrom.trimmed().isEmpty() && q.masterFrom.simplified() != q.from.simplified();
+        const bool severalRows = ReportData::severalRowsPerRecord(q);
         // About as many records as one page shows and one more, which closes
         // the page: the first page needs one read.
         if (d.labels) {
@@ -477,21 +477,7 @@ void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumn
         made->rowColumns = rowColumns;
         made->globalColumns = globalColumns;
         made->summaryColumns = m_summary.columns;
-        made->columns = m_columns;
-        made->columnIndex = m_columnIndex;
-        made->agingDate = m_agingDate;
-        made->agingAmount = m_agingAmount;
-        made->agingFirst = m_agingFirst;
-        made->compiled = m_compiled;
-        made->visibleIf = m_visibleIf;
-        made->groupColumn = m_groupColumn;
-        made->docGroup = m_docGroup;
-        made->aggregates = m_aggregates;
-        made->csvColumns = m_csvColumns;
-        made->csvFormats = m_csvFormats;
-        made->mailColumn = m_mailColumn;
-        made->countable = m_countable;
-        made->growing = m_growing;
+        eachKept(*made, [](auto &kept, const auto &own) { kept = own; });
         QMutexLocker lock(&mutex);
         // Definitions of files changed since, or of one run's aging, go.
         if (plans.size() >= 64) {
@@ -502,22 +488,29 @@ void ReportDocument::compileFor(const std::vector<ReportData::Column> &rowColumn
         plans.insert(&m_def, std::move(made));
         return;
     }
-    m_columns = plan->columns;
-    m_columnIndex = plan->columnIndex;
-    m_agingDate = plan->agingDate;
-    m_agingAmount = plan->agingAmount;
-    m_agingFirst = plan->agingFirst;
-    m_compiled = plan->compiled;
-    m_visibleIf = plan->visibleIf;
-    m_groupColumn = plan->groupColumn;
-    m_docGroup = plan->docGroup;
-    m_aggregates = plan->aggregates;
-    m_csvColumns = plan->csvColumns;
-    m_csvFormats = plan->csvFormats;
-    m_mailColumn = plan->mailColumn;
-    m_countable = plan->countable;
-    m_growing = plan->growing;
+    eachKept(*plan, [](const auto &kept, auto &own) { own = kept; });
     m_acc.assign(m_def.groups.size() + 1, std::vector<Accumulator>(m_aggregates.size()));
+}
+
+// What compiling comes to, each part beside the plan's copy of it, named
+// once for keeping it and for taking it back.
+template <typename P, typename F> void ReportDocument::eachKept(P &plan, F f)
+{
+    f(plan.columns, m_columns);
+    f(plan.columnIndex, m_columnIndex);
+    f(plan.agingDate, m_agingDate);
+    f(plan.agingAmount, m_agingAmount);
+    f(plan.agingFirst, m_agingFirst);
+    f(plan.compiled, m_compiled);
+    f(plan.visibleIf, m_visibleIf);
+    f(plan.groupColumn, m_groupColumn);
+    f(plan.docGroup, m_docGroup);
+    f(plan.aggregates, m_aggregates);
+    f(plan.csvColumns, m_csvColumns);
+    f(plan.csvFormats, m_csvFormats);
+    f(plan.mailColumn, m_mailColumn);
+    f(plan.countable, m_countable);
+    f(plan.growing, m_growing);
 }
 
 void ReportDocument::takeColumns(const std::vector<ReportData::Column> &columns)
@@ -665,7 +658,7 @@ void ReportDocument::decideCounting()
         for (const Item &item : band->items) {
             if (!item.grow)
                 continue;
-            const Compiled &c = *m_compiled.value(&item);
+            const Compiled &c = compiled(item);
             if (band != &d.details || item.kind != Item::Kind::Field || c.column < 0 ||
                 c.format != Format::Text)
                 return;
@@ -1086,15 +1079,10 @@ int ReportDocument::pageCount()
 {
     // Every page is laid out anyway: counting a document's rows first would
     // only add a read.
-    const bool countable = std::exchange(m_countable, false);
-    try {
-        while (!m_done)
-            page(m_closed);
-    } catch (...) {
-        m_countable = countable;
-        throw;
-    }
-    m_countable = countable;
+    const auto restore = qScopeGuard(
+        [this, countable = std::exchange(m_countable, false)] { m_countable = countable; });
+    while (!m_done)
+        page(m_closed);
     return m_closed;
 }
 
@@ -1350,7 +1338,7 @@ bool ReportDocument::countDocument()
     }
     for (size_t i = 0; i < m_growing.size(); ++i) {
         const Item &item = *m_growing[i];
-        const Format format = m_compiled.value(&item)->format;
+        const Format format = compiled(item).format;
         for (const Value &v : facts->texts[i]) {
             if (growPad(item) + textHeight(item, formatValue(v, format)) - item.rect.height() > 0)
                 return false;

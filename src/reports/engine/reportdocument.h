@@ -117,6 +117,9 @@ private:
     };
 
     struct Plan;
+    // Calls f(plan's part, this run's part) for each part of a compilation
+    // a plan keeps.
+    template <typename P, typename F> void eachKept(P &plan, F f);
 
     explicit ReportDocument(Request request, std::shared_ptr<const Definition> def);
     [[noreturn]] static void rethrowNamed(const DbError &e, const QString &reportFile);

@@ -6,16 +6,28 @@
 //   first_page_cold/REPORT  the same with the connection's kept statements
 //                           dropped first: the report's statements are
 //                           compiled, as in its first run in a session
-//   first_page_sql/REPORT   the one SELECT that reads that page's rows; for
-//                           a report that prints "Page 1 of N" per record
-//                           and can count N (the statement), and the one
-//                           that reads the first record's count of rows and
-//                           its texts that may not fit their line
+//   first_page_sql/REPORT   the SQL that reads what that page shows, with
+//                           sqlite3 alone: the SELECT of its rows; the
+//                           company's row its headers show; and for a
+//                           report that prints "Page 1 of N" per record
+//                           and can count N (the statement), the one that
+//                           reads the first record's count of rows and its
+//                           texts that may not fit their line. Each row's
+//                           texts are only looked at (sqlite3_column_text),
+//                           not copied out: a lower bound
 //   first_page_sql_kept/REPORT
 //                           the same statements compiled once, before the
 //                           timing, as the program keeps them for the next
 //                           run: beside first_page, as first_page_sql is
 //                           beside first_page_cold
+//   first_page_fetch/REPORT the same statements through the program's
+//                           database layer, each row fetched into the
+//                           values a report holds (a text a QString), its
+//                           statements kept by the connection: beside
+//                           first_page
+//   first_page_fetch_cold/REPORT
+//                           the same with the connection's kept statements
+//                           dropped first: beside first_page_cold
 //   first_page_sql/REPORT_first_document
 //                           for a report that prints "Page 1 of N" per
 //                           record, the SELECT of the rows of that first
@@ -41,6 +53,7 @@
 #include "data/programdir.h"
 #include "data/reportdata.h"
 #include "data/session.h"
+#include "demodata/demodata.h"
 #include "reports/engine/pdfwriter.h"
 #include "reports/engine/reportdefinition.h"
 #include "reports/engine/reportdocument.h"
@@ -408,39 +421,110 @@ qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
     return read;
 }
 
-// With `also`, that statement runs after the rows' in each iteration. Each
-// statement is compiled in every iteration, as a report run for the first
-// time compiles it; with `kept`, once before them, as the program keeps
-// the statements of a report run again.
-void registerFirstPageSql(const std::string &name, const QString &sql, const Params &params,
-                          int rows, const std::optional<Statement> &also = std::nullopt,
-                          bool kept = false)
+// The statement's values for its marks in their order, as Database binds
+// them: @asOf (today) where it stands, the formula's values in order.
+Params valuesInOrder(Database &db, const QString &sql, const Params &params)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [sql, params, rows, also,
-                                                kept](benchmark::State &state) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr);
+    Params out;
+    size_t next = 0;
+    for (int slot = 1, n = sqlite3_bind_parameter_count(st); slot <= n; ++slot) {
+        const char *name = sqlite3_bind_parameter_name(st, slot);
+        if (name && std::strcmp(name, "@asOf") == 0)
+            out.push_back(QDate::currentDate().toString(Qt::ISODate));
+        else if (!name && next < params.size())
+            out.push_back(params[next++]);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Fetches every row through the program's own database layer: each value
+// read out of the file into the values reports hold (a text becomes a
+// QString), the statement kept by the connection as it keeps every one.
+qint64 fetchRows(Database &db, const QString &sql, const Params &values)
+{
+    Query q = db.query(sql, values);
+    qint64 read = 0;
+    while (q.next()) {
+        std::vector<SqlValue::Variant> row;
+        row.reserve(size_t(q.columnCount()));
+        q.appendValues(row);
+        benchmark::DoNotOptimize(row.data());
+        ++read;
+    }
+    return read;
+}
+
+// What the page's SQL runs. `rows` is the statement of its rows; `also`
+// what else it reads: the one row of the company every page header shows,
+// and for a report that prints "Page 1 of N" per record the count of the
+// first record's rows.
+enum class Baseline {
+    Compiled,        // sqlite3 alone, each statement compiled in every iteration
+    Kept,            // sqlite3 alone, each statement compiled once before the timing
+    Fetched,         // the program's database layer, its statements kept
+    FetchedCompiled, // the same with the connection's kept statements dropped first
+};
+
+void registerFirstPageSql(const std::string &name, const Statement &rows, int rowCount,
+                          const std::vector<Statement> &also, Baseline how)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [rows, rowCount, also,
+                                                how](benchmark::State &state) {
         Database db = Database::open(readCopy(), DatabaseFile::password());
-        const QByteArray text = sql.toUtf8();
-        const QByteArray alsoText = also ? also->sql.toUtf8() : QByteArray();
-        sqlite3_stmt *rowsSt = nullptr, *alsoSt = nullptr;
-        if (kept) {
-            sqlite3_prepare_v2(db.handle(), text.constData(), -1, &rowsSt, nullptr);
-            if (also)
-                sqlite3_prepare_v2(db.handle(), alsoText.constData(), -1, &alsoSt, nullptr);
+        std::vector<Statement> all{rows};
+        all.insert(all.end(), also.begin(), also.end());
+        std::vector<QByteArray> texts;
+        std::vector<sqlite3_stmt *> kept;
+        std::vector<Params> ordered;
+        for (const Statement &st : all) {
+            texts.push_back(st.sql.toUtf8());
+            ordered.push_back(valuesInOrder(db, st.sql, st.params));
+            sqlite3_stmt *prepared = nullptr;
+            if (how == Baseline::Kept)
+                sqlite3_prepare_v2(db.handle(), texts.back().constData(), -1, &prepared, nullptr);
+            kept.push_back(prepared);
         }
-        qint64 read = 0, alsoRead = 0;
+        std::vector<qint64> read(all.size());
         for (auto _ : state) {
-            read = kept ? readRows(rowsSt, params) : readAll(db.handle(), text, params);
-            if (also)
-                alsoRead = kept ? readRows(alsoSt, also->params)
-                                : readAll(db.handle(), alsoText, also->params);
+            if (how == Baseline::FetchedCompiled)
+                db.dropKeptStatements();
+            for (size_t i = 0; i < all.size(); ++i) {
+                switch (how) {
+                case Baseline::Compiled:
+                    read[i] = readAll(db.handle(), texts[i], all[i].params);
+                    break;
+                case Baseline::Kept:
+                    read[i] = readRows(kept[i], all[i].params);
+                    break;
+                case Baseline::Fetched:
+                case Baseline::FetchedCompiled:
+                    read[i] = fetchRows(db, all[i].sql, ordered[i]);
+                    break;
+                }
+            }
         }
-        sqlite3_finalize(rowsSt);
-        sqlite3_finalize(alsoSt);
-        // Rows the statement gave: a mark left unbound shows as fewer.
-        if (read != rows || (also && alsoRead == 0))
-            state.SkipWithError("the statement read fewer rows than the page shows");
-        state.counters["rows"] = double(read);
+        for (sqlite3_stmt *st : kept)
+            sqlite3_finalize(st);
+        // Rows the statements gave: a mark left unbound shows as fewer.
+        if (read.front() != rowCount ||
+            std::any_of(read.begin() + 1, read.end(), [](qint64 n) { return n == 0; }))
+            state.SkipWithError("a statement read fewer rows than the page shows");
+        state.counters["rows"] = double(read.front());
     })->Unit(benchmark::kMillisecond);
+}
+
+// The company's row the report's page headers show, if they show one.
+std::optional<Statement> globalsOf(const ReportCase &c)
+{
+    const Report::Definition def = Report::loadDefinition(reportFile(c.file));
+    if (def.globalsSelect.isEmpty())
+        return std::nullopt;
+    return Statement{QStringLiteral("SELECT ") + def.globalsSelect + QStringLiteral(" FROM ") +
+                         def.globalsFrom,
+                     {}};
 }
 
 void registerReports()
@@ -473,15 +557,23 @@ void registerReports()
         }
         Params params;
         const QString sql = reportSql(c, params);
-        const QString pageSql = firstPageSql(c, sql, params, rows);
-        const std::optional<Statement> facts = firstDocumentFacts(c, sql, params);
-        registerFirstPageSql(std::string("first_page_sql/") + c.name, pageSql, params, rows, facts);
-        registerFirstPageSql(std::string("first_page_sql_kept/") + c.name, pageSql, params, rows,
-                             facts, true);
+        const Statement page{firstPageSql(c, sql, params, rows), params};
+        std::vector<Statement> also;
+        if (const std::optional<Statement> globals = globalsOf(c))
+            also.push_back(*globals);
+        if (const std::optional<Statement> facts = firstDocumentFacts(c, sql, params))
+            also.push_back(*facts);
+        for (const auto &[prefix, how] :
+             {std::pair{"first_page_sql/", Baseline::Compiled},
+              std::pair{"first_page_sql_kept/", Baseline::Kept},
+              std::pair{"first_page_fetch/", Baseline::Fetched},
+              std::pair{"first_page_fetch_cold/", Baseline::FetchedCompiled}})
+            registerFirstPageSql(prefix + std::string(c.name), page, rows, also, how);
         const int documentRows = rowsOfFirstDocument(c, sql, params);
         if (documentRows > rows) {
             registerFirstPageSql(std::string("first_page_sql/") + c.name + "_first_document",
-                                 limited(sql, documentRows), params, documentRows);
+                                 {limited(sql, documentRows), params}, documentRows, {},
+                                 Baseline::Compiled);
         }
     }
 }
@@ -649,7 +741,13 @@ int main(int argc, char **argv)
     }
     benchmark::Initialize(&argc, argv);
     copyFile(g_source, readCopy());
-    Database::open(readCopy(), DatabaseFile::password()); // takes the report indexes once
+    {
+        // Takes the report indexes once. A file made before quorvo-demo
+        // gave its business a record of its own gets one: the headings of
+        // every report show it.
+        Database db = Database::open(readCopy(), DatabaseFile::password());
+        DemoData::addCompany(db);
+    }
     QDir().mkpath(programDir());
     ProgramDir::setPath(programDir());
     copyFile(readCopy(), ProgramDir::databasePath());

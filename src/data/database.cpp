@@ -166,6 +166,17 @@ QString valueMarks(size_t n)
 
 // ---------------------------------------------------------------- StatementCache
 
+// What a kept statement selects: names and declared types, which a report
+// asks for on every run.
+struct StatementColumns
+{
+    std::vector<QString> names;
+    std::vector<QString> types;
+    // The statement's count of recompilations when they were read: a
+    // change of the file's tables recompiles it, and may change them.
+    int compiled = -1;
+};
+
 // Statements kept prepared on a connection for the next use of the same
 // text: the stores ask the same few questions over and over (a keystroke,
 // a line added), and compiling the SQL again each time costs as much as
@@ -180,6 +191,7 @@ struct StatementCache
         bool busy = false;
         quint64 used = 0;
         bool checked = false; // compiled under a statement check
+        std::shared_ptr<StatementColumns> columns = std::make_shared<StatementColumns>();
     };
     static constexpr size_t Capacity = 48;
 
@@ -218,6 +230,15 @@ struct StatementCache
         }
         entries.push_back({sql, stmt, true, ++clock, checked});
         return true;
+    }
+
+    std::shared_ptr<StatementColumns> columnsOf(sqlite3_stmt *stmt) const
+    {
+        for (const Entry &e : entries) {
+            if (e.stmt == stmt)
+                return e.columns;
+        }
+        return nullptr;
     }
 
     void giveBack(sqlite3_stmt *stmt) noexcept
@@ -259,8 +280,8 @@ Query::Query(std::unique_ptr<Pg::Result> result) : m_pg(std::move(result)) {}
 
 Query::Query(Query &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_cache(std::move(other.m_cache)), m_hasRow(std::exchange(other.m_hasRow, false)),
-      m_pg(std::move(other.m_pg))
+      m_cache(std::move(other.m_cache)), m_columns(std::move(other.m_columns)),
+      m_hasRow(std::exchange(other.m_hasRow, false)), m_pg(std::move(other.m_pg))
 {
 }
 
@@ -273,6 +294,7 @@ Query &Query::operator=(Query &&other) noexcept
         m_hasRow = std::exchange(other.m_hasRow, false);
         m_pg = std::move(other.m_pg);
         m_cache = std::move(other.m_cache);
+        m_columns = std::move(other.m_columns);
     }
     return *this;
 }
@@ -292,6 +314,7 @@ void Query::release() noexcept
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_cache.reset();
+    m_columns.reset();
 }
 
 bool Query::next()
@@ -324,11 +347,34 @@ int Query::indexOf(QStringView name) const
         return m_pg->indexOf(name);
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        if (name.compare(QString::fromUtf8(sqlite3_column_name(m_stmt, i)), Qt::CaseInsensitive) ==
-            0)
+        if (name.compare(columnName(i), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
+}
+
+const StatementColumns *Query::keptColumns() const
+{
+    if (!m_cache || !m_stmt)
+        return nullptr;
+    if (!m_columns) {
+        m_columns = m_cache->columnsOf(m_stmt);
+        if (!m_columns)
+            return nullptr;
+    }
+    const int compiled = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const int n = sqlite3_column_count(m_stmt);
+    if (m_columns->compiled != compiled || m_columns->names.size() != size_t(n)) {
+        m_columns->names.clear();
+        m_columns->types.clear();
+        for (int i = 0; i < n; ++i) {
+            m_columns->names.push_back(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
+            const char *decl = sqlite3_column_decltype(m_stmt, i);
+            m_columns->types.push_back(decl ? QString::fromUtf8(decl).toUpper() : QString());
+        }
+        m_columns->compiled = compiled;
+    }
+    return m_columns.get();
 }
 
 int Query::columnIndex(QStringView name) const
@@ -439,6 +485,8 @@ QString Query::columnName(int column) const
     Q_ASSERT(column >= 0 && column < columnCount());
     if (m_pg)
         return m_pg->name(column);
+    if (const StatementColumns *kept = keptColumns())
+        return kept->names[size_t(column)];
     return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
 }
 
@@ -447,6 +495,8 @@ QString Query::declaredType(int column) const
     Q_ASSERT(column >= 0 && column < columnCount());
     if (m_pg)
         return m_pg->declaredType(column);
+    if (const StatementColumns *kept = keptColumns())
+        return kept->types[size_t(column)];
     const char *decl = sqlite3_column_decltype(m_stmt, column);
     return decl ? QString::fromUtf8(decl).toUpper() : QString();
 }

@@ -69,6 +69,7 @@ QString valueMarks(size_t n);
 
 class Database;
 struct StatementCache;
+struct StatementColumns;
 
 // A forward cursor over a SELECT. Fields are read by name (any case) or by
 // position; a field holding nothing reads as empty text.
@@ -122,12 +123,16 @@ private:
     explicit Query(std::unique_ptr<Pg::Result> result);
     int columnIndex(QStringView name) const;
     void requireRow(int column) const;
+    // A kept statement's column names and types, read once while its
+    // compilation lasts; null for a statement compiled for this query alone.
+    const StatementColumns *keptColumns() const;
     // Gives the statement back to its connection's cache, or finalizes it.
     void release() noexcept;
 
     Database *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     std::shared_ptr<StatementCache> m_cache; // set when m_stmt is a kept one
+    mutable std::shared_ptr<StatementColumns> m_columns;
     bool m_hasRow = false;
     std::unique_ptr<Pg::Result> m_pg; // a result from a database server
 };

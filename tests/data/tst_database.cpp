@@ -50,6 +50,8 @@ private Q_SLOTS:
     void keptStatementsServeEachQueryAlone();
     void queryOutlivingItsHandleStillEnds();
     void statementCheckSeesKeptStatementsAgain();
+    void keptStatementColumnsFollowTheTable_data();
+    void keptStatementColumnsFollowTheTable();
 
 private:
     std::unique_ptr<ProgramFixture> m_fx;
@@ -472,6 +474,57 @@ void tst_Database::statementCheckSeesKeptStatementsAgain()
     QVERIFY(asked > 0);
     db.setStatementCheck(nullptr, nullptr);
     QVERIFY(db.scalar(sql).has_value());
+}
+
+// A kept statement's column names and types are read once; a change to the
+// table it reads compiles it again, and what it selects is read again.
+void tst_Database::keptStatementColumnsFollowTheTable_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("unchanged") << QStringList() << QStringList{"Code", "Opened"}
+                               << QStringList{"TEXT", "DATE"};
+    QTest::newRow("a column added")
+        << QStringList{"ALTER TABLE Probe ADD COLUMN Limit_ CURRENCY"}
+        << QStringList{"Code", "Opened", "Limit_"} << QStringList{"TEXT", "DATE", "CURRENCY"};
+    QTest::newRow("a column renamed")
+        << QStringList{"ALTER TABLE Probe RENAME COLUMN Opened TO Started"}
+        << QStringList{"Code", "Started"} << QStringList{"TEXT", "DATE"};
+    QTest::newRow("the table made anew")
+        << QStringList{"DROP TABLE Probe", "CREATE TABLE Probe (Code TEXT, Paid boolean)",
+                       "INSERT INTO Probe VALUES ('A', 1)"}
+        << QStringList{"Code", "Paid"} << QStringList{"TEXT", "BOOLEAN"};
+}
+
+void tst_Database::keptStatementColumnsFollowTheTable()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, types);
+    Database db = Database::open();
+    db.execute(QStringLiteral("CREATE TABLE Probe (Code TEXT, Opened DATE)"));
+    db.execute(QStringLiteral("INSERT INTO Probe VALUES ('A', '2026-01-02')"));
+    const QString sql = QStringLiteral("SELECT * FROM Probe");
+    const auto columns = [&](QStringList &readNames, QStringList &readTypes) {
+        Query q = db.query(sql);
+        QVERIFY(q.next());
+        readNames.clear();
+        readTypes.clear();
+        for (int i = 0; i < q.columnCount(); ++i) {
+            readNames << q.columnName(i);
+            readTypes << q.declaredType(i);
+        }
+    };
+    QStringList readNames, readTypes;
+    columns(readNames, readTypes); // compiled and kept
+    QCOMPARE(readNames, (QStringList{"Code", "Opened"}));
+    for (const QString &statement : change)
+        db.execute(statement);
+    columns(readNames, readTypes); // the kept statement again
+    QCOMPARE(readNames, names);
+    QCOMPARE(readTypes, types);
+    QCOMPARE(db.query(sql).indexOf(names.last().toLower()), int(names.size()) - 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

@@ -63,6 +63,10 @@ void tst_DemoData::rowsAndCounters()
     QCOMPARE(count("SELECT LastCustNum FROM CUSTCOUNT"), 25);
     QCOMPARE(count("SELECT LastInvNum FROM CREATEINVNUM"), 300);
     QCOMPARE(count("SELECT max(CustInv) FROM ARINVOICE"), 300);
+    // The business's own record, once: a file that has one keeps it as it is.
+    QCOMPARE(count("SELECT count(*) FROM COMPANY WHERE CompName <> ''"), 1);
+    QVERIFY(!DemoData::addCompany(db));
+    QCOMPARE(count("SELECT count(*) FROM COMPANY"), 1);
     QVERIFY(m_summary.creditMemos > 0);
     QVERIFY(m_summary.paidInvoices > 0 && m_summary.paidInvoices < 300);
     // Several years of dates, none after today.

@@ -474,6 +474,22 @@ Summary fill(Database &db, const Options &options)
     return sum;
 }
 
+bool addCompany(Database &db)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY")).value_or(0) > 0)
+        return false;
+    db.execute(QStringLiteral("INSERT INTO COMPANY (CompName, CompAdd, CompCity, CompState, "
+                              "CompZip, CompPhone, CompFax, CompEmail, CompWeb, PostDate, CompID) "
+                              "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+               {QStringLiteral("Harbor Supply Co."), QStringLiteral("1200 Front Street"),
+                QStringLiteral("Portland"), QStringLiteral("OR"), QStringLiteral("97209"),
+                QStringLiteral("(503) 555-0100"), QStringLiteral("(503) 555-0101"),
+                QStringLiteral("office@harborsupply.example"),
+                QStringLiteral("www.harborsupply.example"), QDate::currentDate(),
+                QStringLiteral("crsk")});
+    return true;
+}
+
 Summary createFile(const QString &path, const Options &options)
 {
     if (QFileInfo::exists(path)) {
@@ -488,6 +504,7 @@ Summary createFile(const QString &path, const Options &options)
     // The file is new and only this run writes it: a crash means starting
     // over, so the journal is not worth its cost here.
     db.execute(QStringLiteral("PRAGMA synchronous=OFF"));
+    addCompany(db);
     return fill(db, options);
 }
 

@@ -35,7 +35,13 @@ struct Summary
 // continue from its counters.
 Summary fill(Database &db, const Options &options);
 
-// Makes a new program file at path and fills it. An existing file is
+// Gives the file the demo business's own record (the name and address
+// every invoice and report heading shows) when it has none; true when it
+// added one.
+bool addCompany(Database &db);
+
+// Makes a new program file at path, with the demo business's record, and
+// fills it. An existing file is
 // never touched: DbError (ReadOnly kind) says so.
 Summary createFile(const QString &path, const Options &options);
 

@@ -124,6 +124,12 @@ struct ReportDocument::Compiled
     int scope = 0;
     std::vector<Piece> pieces;
     bool docMarks = false; // a piece is the document's page number or count
+    // A text of the definition's own words alone (a column heading) prints
+    // the same on every page: put together and fitted once.
+    bool fixed = false;
+    QString fixedText;
+    qreal fixedSize = 0;
+    QString fixedElided;
 };
 
 // What compiling a definition against the columns its reads give comes to,
@@ -807,6 +813,21 @@ void ReportDocument::compileBand(const Band &band, int scope)
                 c->docMarks = c->docMarks || p.special == 6 || p.special == 7;
                 c->pieces.push_back(p);
             }
+            c->fixed = std::all_of(c->pieces.begin(), c->pieces.end(), [](const Piece &p) {
+                return p.special == 0 && p.column < 0 && p.global < 0;
+            });
+            if (c->fixed) {
+                for (const Piece &p : c->pieces)
+                    c->fixedText += p.literal;
+                c->fixedText = std::move(c->fixedText).trimmed();
+                c->fixedSize = item.font.size;
+                if (!item.wrap && !c->fixedText.isEmpty()) {
+                    TextFitter::Fit fit =
+                        TextFitter::fit(c->fixedText, item.font, item.rect.width(), MinFontSize);
+                    c->fixedSize = fit.size;
+                    c->fixedElided = std::move(fit.elided);
+                }
+            }
             break;
         }
         case Item::Kind::Field:
@@ -1459,11 +1480,7 @@ void ReportDocument::placeBand(const Band &band, const QString &tag, const Row *
 
 qreal ReportDocument::lineHeight(const Item &item) const
 {
-    auto it = m_lineHeights.constFind(&item);
-    if (it == m_lineHeights.cend())
-        it = m_lineHeights.insert(&item,
-                                  wrappedHeight(QStringLiteral("X"), item.font, item.rect.width()));
-    return *it;
+    return TextFitter::lineHeight(item.font);
 }
 
 qreal ReportDocument::growPad(const Item &item) const
@@ -1542,6 +1559,12 @@ void ReportDocument::emitItems(const Band &band, const QString &tag, QPointF ori
             break;
         }
         default:
+            if (c.fixed) {
+                p.text = c.fixedText;
+                p.font.size = c.fixedSize;
+                p.elided = c.fixedElided;
+                break;
+            }
             p.text = itemText(item, c, row);
             m_current.waitsForCount = m_current.waitsForCount || c.docMarks;
             if (!p.wrap && !p.text.isEmpty()) {

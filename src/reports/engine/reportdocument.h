@@ -157,7 +157,6 @@ private:
     qreal growPad(const Item &item) const;
     qreal lineHeight(const Item &item) const;
     qreal textHeight(const Item &item, const QString &text) const;
-    mutable QHash<const Item *, qreal> m_lineHeights; // one line of a growing item
     // The current document has `count` pages: its pages kept waiting show it.
     void fillDocumentCount(int count);
     void settleDocument();

@@ -81,6 +81,7 @@ struct FontMeasure
     QFontMetricsF metrics;
     std::array<qreal, 0x250> advances;
     qreal kerningRoom = 0;
+    qreal lineHeight = -1; // of a line of text, as wrappedHeight gives it
     QHash<QString, qreal> shaped;
 };
 
@@ -131,6 +132,16 @@ bool TextFitter::fitsOnOneLine(const QString &text, const Font &font, qreal widt
     const qreal px = width * MeasureDpi / 72.0;
     FontMeasure &m = measure(font);
     return m.surelyFits(text, px) || m.width(text) <= px;
+}
+
+qreal TextFitter::lineHeight(const Font &font)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    FontMeasure &m = measure(font);
+    if (m.lineHeight < 0)
+        m.lineHeight = wrappedHeight(QStringLiteral("X"), font, 1e6);
+    return m.lineHeight;
 }
 
 int TextFitter::plainLettersThatFit(const Font &font, qreal width)

@@ -44,6 +44,9 @@ public:
     // True when the text, with no line break in it, needs no second line
     // within `width` points.
     static bool fitsOnOneLine(const QString &text, const Font &font, qreal width);
+    // The height of one line of text in the font, as wrappedHeight gives a
+    // text that needs no second line.
+    static qreal lineHeight(const Font &font);
 
     // How many letters of printable ASCII (' ' to '~') any text of that
     // many or fewer such letters may have and still surely fit on one line

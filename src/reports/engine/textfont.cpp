@@ -56,7 +56,8 @@ std::vector<WrappedLine> wrapLines(const QString &text, const Font &f, qreal wid
 
 bool sameFont(const Font &a, const Font &b)
 {
-    return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
+    return a.size == b.size && a.bold == b.bold && a.italic == b.italic &&
+           (a.family.constData() == b.family.constData() || a.family == b.family);
 }
 
 } // namespace Report

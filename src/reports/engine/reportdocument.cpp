@@ -298,6 +298,11 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
         // second one's start closing the first page at the latest, and read
         // more each time.
         doc->m_nextChunk = severalRows ? 2 : doc->m_pageKeys;
+        // A record that starts a page of its own (an invoice) closes page 1
+        // alone: the next record's first row is all that page needs of it.
+        doc->m_peekNext =
+            severalRows && !d.groups.empty() && d.groups.front().newPageAfter &&
+            d.groups.front().by.compare(q.key.section(u'.', -1), Qt::CaseInsensitive) == 0;
         // Room for what a page holds: the records of a page, each with its
         // detail items, and a few more.
         doc->m_pageRows = doc->m_pageKeys;
@@ -329,7 +334,7 @@ std::unique_ptr<ReportDocument> ReportDocument::produce(const Request &request)
             doc->m_globals = g.rows.empty() ? Row(g.columns.size()) : g.rows.front();
         }
         // The first rows now: they give the columns.
-        const size_t firstRead = doc->m_nextChunk;
+        const size_t firstRead = doc->m_peekNext ? 1 : doc->m_nextChunk;
         const size_t first = std::min(doc->m_keys.size(), firstRead);
         // Reads grow from there (see nextRow): a first page that needs a
         // few more records than it shows does not wait for a long read.
@@ -954,7 +959,10 @@ const ReportDocument::Row *ReportDocument::nextRow()
         const size_t from = m_chunkFirst + m_chunkKeys;
         try {
             if (from < m_keys.size()) {
-                loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0, m_rowRead);
+                const bool peek = m_peekNext && !m_replaying;
+                m_peekNext = m_peekNext && !peek;
+                loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0,
+                          peek ? 1 : m_rowRead);
             } else if (m_replaying) {
                 // Laying a page out again never reads past where the layout stands.
                 return nullptr;

@@ -194,6 +194,9 @@ private:
     size_t m_rowRead = 0;
     size_t m_chunkRow = 0, m_chunkLimit = 0;
     bool m_chunkPartial = false;
+    // The first read takes one record, and the next read only the next
+    // record's first row (see produce).
+    bool m_peekNext = false;
     std::vector<Row> m_chunk;
     size_t m_chunkPos = 0;
     std::vector<ReportData::Column> m_columns;

@@ -607,22 +607,29 @@ void tst_ReportEngine::longReportStreamsInOrder_data()
     // Counting the records after page 1 reads the rest of the keys ahead of
     // the layout, which then reads those records' rows by key.
     QTest::addColumn<bool>("countAfterFirstPage");
+    QTest::addColumn<int>("lines"); // each invoice has up to this many lines
     QTest::newRow("aging: by customer and date") << "ar.rpt"
                                                  << "{ARINVOICE.Paid} = No"
-                                                 << "CustInv" << false;
+                                                 << "CustInv" << false << 0;
     QTest::newRow("aging: counted after page 1") << "ar.rpt"
                                                  << "{ARINVOICE.Paid} = No"
-                                                 << "CustInv" << true;
+                                                 << "CustInv" << true << 0;
     QTest::newRow("sales: by date, some without one")
-        << "Sales Report.rpt" << QString() << "CustInv" << false;
+        << "Sales Report.rpt" << QString() << "CustInv" << false << 0;
     // The group's name is the first term of the order, and no column reads
     // it as it is spelled there: each read continues from it read apart.
     QTest::newRow("inventory: by type, some without one")
-        << "invlist.rpt" << QString() << "ItemNo" << false;
+        << "invlist.rpt" << QString() << "ItemNo" << false << 0;
     QTest::newRow("invoices: one per page")
         << "invoice.rpt"
         << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
-        << "CustInv" << false;
+        << "CustInv" << false << 0;
+    // Page 1 reads the second invoice's first line alone; its other lines
+    // come with the page that shows them.
+    QTest::newRow("invoices of several lines: one per page")
+        << "invoice.rpt"
+        << "{ARINVOICE.Printed}= No and {ARINVOICE.CustInv} > 6500"
+        << "CustInv" << false << 4;
 }
 
 void tst_ReportEngine::longReportStreamsInOrder()
@@ -634,6 +641,7 @@ void tst_ReportEngine::longReportStreamsInOrder()
     QFETCH(QString, formula);
     QFETCH(QString, column);
     QFETCH(bool, countAfterFirstPage);
+    QFETCH(int, lines);
     {
         Database db = m_fx->db();
         Transaction tx(db);
@@ -653,6 +661,14 @@ void tst_ReportEngine::longReportStreamsInOrder()
                              {QStringLiteral("CustID"), n % 5 ? "BOS-3" : "ACM-1"},
                              {QStringLiteral("InvDate"), date.isEmpty() ? SqlValue() : date},
                              {QStringLiteral("Total"), "1"}});
+            for (int line = 0; line < n % (lines + 1); ++line) {
+                db.insertRecord(QStringLiteral("ARINVDETAIL"),
+                                {{QStringLiteral("CustInv"), 10000 - n},
+                                 {QStringLiteral("Descp"), QStringLiteral("Line %1").arg(line)},
+                                 {QStringLiteral("Qty"), "1"},
+                                 {QStringLiteral("Price"), "1"},
+                                 {QStringLiteral("subTotal"), "1"}});
+            }
         }
         tx.commit();
     }
@@ -681,6 +697,9 @@ void tst_ReportEngine::longReportStreamsInOrder()
     for (int i = 0; i < reference->pageCount(); ++i) {
         got += streamed->page(i)->texts(column);
         expected += reference->page(i)->texts(column);
+        // The first pages whole, as the reads that start the report give them.
+        if (i < 3)
+            QCOMPARE(streamed->page(i)->allTexts(), reference->page(i)->allTexts());
     }
     QCOMPARE(got, expected);
     QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size()); // no record twice

@@ -223,17 +223,17 @@ QString limited(const QString &sql, int rows)
     return sql + QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
-// Binds the formula's values to the '?' marks in order and the report's
-// named values (@asOf: the day the report runs as of, today) by name, as the
-// program does.
-void bindAll(sqlite3_stmt *st, const Params &params)
+// The statement's values for its marks in their order, as Database binds
+// them: the report's named values (@asOf: the day the report runs as of,
+// today) where they stand, the formula's values in order for the '?' marks.
+Params valuesInOrder(sqlite3_stmt *st, const Params &params)
 {
-    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    Params out;
     size_t next = 0;
     for (int slot = 1, n = sqlite3_bind_parameter_count(st); slot <= n; ++slot) {
         const char *name = sqlite3_bind_parameter_name(st, slot);
         if (name && std::strcmp(name, "@asOf") == 0) {
-            sqlite3_bind_text(st, slot, today.constData(), -1, SQLITE_TRANSIENT);
+            out.push_back(QDate::currentDate().toString(Qt::ISODate));
             continue;
         }
         if (name || next >= params.size()) {
@@ -241,16 +241,32 @@ void bindAll(sqlite3_stmt *st, const Params &params)
                          name ? name : "?");
             std::exit(1);
         }
-        const auto &v = params[next++].get();
-        if (const auto *i = std::get_if<qint64>(&v))
-            sqlite3_bind_int64(st, slot, *i);
+        out.push_back(params[next++]);
+    }
+    return out;
+}
+
+// Binds values given in the order of the statement's marks, as Database
+// binds them.
+void bindInOrder(sqlite3_stmt *st, const Params &values)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int slot = int(i) + 1;
+        const auto &v = values[i].get();
+        if (const auto *n = std::get_if<qint64>(&v))
+            sqlite3_bind_int64(st, slot, *n);
         else if (const auto *d = std::get_if<double>(&v))
             sqlite3_bind_double(st, slot, *d);
-        else if (const auto *s = std::get_if<QString>(&v))
-            sqlite3_bind_text(st, slot, s->toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        else if (const auto *t = std::get_if<QString>(&v))
+            sqlite3_bind_text(st, slot, t->toUtf8().constData(), -1, SQLITE_TRANSIENT);
         else
             sqlite3_bind_null(st, slot);
     }
+}
+
+void bindAll(sqlite3_stmt *st, const Params &params)
+{
+    bindInOrder(st, valuesInOrder(st, params));
 }
 
 // The SELECT of the first page's rows. A report of several rows per record
@@ -398,11 +414,12 @@ std::optional<Statement> firstDocumentFacts(const ReportCase &c, const QString &
 }
 
 // Runs a statement to its end, reading every column of every row; the rows.
-qint64 readRows(sqlite3_stmt *st, const Params &params)
+// `values` in the order of its marks (valuesInOrder).
+qint64 readRows(sqlite3_stmt *st, const Params &values)
 {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    bindAll(st, params);
+    bindInOrder(st, values);
     qint64 read = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
@@ -412,32 +429,13 @@ qint64 readRows(sqlite3_stmt *st, const Params &params)
     return read;
 }
 
-qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &params)
+qint64 readAll(sqlite3 *db, const QByteArray &text, const Params &values)
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
-    const qint64 read = readRows(st, params);
+    const qint64 read = readRows(st, values);
     sqlite3_finalize(st);
     return read;
-}
-
-// The statement's values for its marks in their order, as Database binds
-// them: @asOf (today) where it stands, the formula's values in order.
-Params valuesInOrder(Database &db, const QString &sql, const Params &params)
-{
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &st, nullptr);
-    Params out;
-    size_t next = 0;
-    for (int slot = 1, n = sqlite3_bind_parameter_count(st); slot <= n; ++slot) {
-        const char *name = sqlite3_bind_parameter_name(st, slot);
-        if (name && std::strcmp(name, "@asOf") == 0)
-            out.push_back(QDate::currentDate().toString(Qt::ISODate));
-        else if (!name && next < params.size())
-            out.push_back(params[next++]);
-    }
-    sqlite3_finalize(st);
-    return out;
 }
 
 // Fetches every row through the program's own database layer: each value
@@ -481,10 +479,13 @@ void registerFirstPageSql(const std::string &name, const Statement &rows, int ro
         std::vector<Params> ordered;
         for (const Statement &st : all) {
             texts.push_back(st.sql.toUtf8());
-            ordered.push_back(valuesInOrder(db, st.sql, st.params));
             sqlite3_stmt *prepared = nullptr;
-            if (how == Baseline::Kept)
-                sqlite3_prepare_v2(db.handle(), texts.back().constData(), -1, &prepared, nullptr);
+            sqlite3_prepare_v2(db.handle(), texts.back().constData(), -1, &prepared, nullptr);
+            ordered.push_back(valuesInOrder(prepared, st.params));
+            if (how != Baseline::Kept) {
+                sqlite3_finalize(prepared);
+                prepared = nullptr;
+            }
             kept.push_back(prepared);
         }
         std::vector<qint64> read(all.size());
@@ -494,10 +495,10 @@ void registerFirstPageSql(const std::string &name, const Statement &rows, int ro
             for (size_t i = 0; i < all.size(); ++i) {
                 switch (how) {
                 case Baseline::Compiled:
-                    read[i] = readAll(db.handle(), texts[i], all[i].params);
+                    read[i] = readAll(db.handle(), texts[i], ordered[i]);
                     break;
                 case Baseline::Kept:
-                    read[i] = readRows(kept[i], all[i].params);
+                    read[i] = readRows(kept[i], ordered[i]);
                     break;
                 case Baseline::Fetched:
                 case Baseline::FetchedCompiled:

@@ -960,7 +960,8 @@ const ReportDocument::Row *ReportDocument::nextRow()
         try {
             if (from < m_keys.size()) {
                 const bool peek = m_peekNext && !m_replaying;
-                m_peekNext = m_peekNext && !peek;
+                if (peek)
+                    m_peekNext = false;
                 loadChunk(from, std::min(m_nextChunk, m_keys.size() - from), 0,
                           peek ? 1 : m_rowRead);
             } else if (m_replaying) {
